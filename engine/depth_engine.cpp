@@ -1,0 +1,187 @@
+#include "engine/depth_engine.h"
+
+#include <cmath>
+
+namespace
+{
+// Samples beyond this (+120 dBFS) are no audio; clamping them keeps every later sum
+// finite, so no input can drive the recurrent state to NaN.
+constexpr float inputLimit = 1.0e6f;
+} // namespace
+
+float linearGainFor (float decibels)
+{
+    return std::pow (10.0f, (float) ((double) decibels / 20.0));
+}
+
+DepthEngine::DepthEngine()
+    : DepthEngine (model_document::embeddedLowRate(), model_document::embeddedHighRate())
+{
+}
+
+DepthEngine::DepthEngine (const nlohmann::json& lowRateDocument, const nlohmann::json& highRateDocument)
+{
+    model_document::loadVariant (lowRate, lowRateDocument);
+    model_document::loadVariant (highRate, highRateDocument);
+}
+
+void DepthEngine::setPreviousValues (const EngineParameters& parameters) noexcept
+{
+    previousInputGain = linearGainFor (parameters.inputGainDb);
+    previousOutputGain = linearGainFor (parameters.outputGainDb);
+    previousDepthAmount = depthAmountFor (parameters);
+    previousEqAmount = eqAmountFor (parameters);
+}
+
+void DepthEngine::prepare (double sampleRate, int blockSize, int numInputChannels, int numOutputChannels,
+                           const EngineParameters& parameters)
+{
+    ++preparationCount;
+    hostRate = sampleRate;
+    lastBlockSize = blockSize;
+    inputChannels = juce::jlimit (1, 2, numInputChannels);
+    outputChannels = juce::jlimit (1, 2, numOutputChannels);
+
+    useHighRateModel = sampleRate > 48000.0;
+    internalRate = useHighRateModel ? 192000.0 : 96000.0;
+    internalBlockSize = juce::jmax (0, (int) std::ceil ((double) blockSize * internalRate / sampleRate));
+
+    internalBuffer.setSize (inputChannels, internalBlockSize);
+    internalBuffer.clear();
+
+    auto& variant = active();
+
+    // The kernel is stored in correlation order; the convolution wants it reversed.
+    std::vector<float> kernel (variant.inputKernel.rbegin(), variant.inputKernel.rend());
+    inputConvolution.prepare (kernel.data(), (int) kernel.size(), outputChannels);
+
+    transitionInLastBlock = false;
+    setPreviousValues (parameters);
+    variant.cell.prepareCell (inputChannels, internalBlockSize);
+    variant.network.computeWeights (previousEqAmount, previousDepthAmount);
+    previousIh = variant.network.Wih;
+    previousHh = variant.network.Whh;
+
+    auto design = juce::dsp::FilterDesign<float>::designFIRLowpassKaiserMethod (
+        (float) (sampleRate * 0.5), internalRate, 0.05, -40.0);
+    antiAliasCoefficients->coefficients = design->coefficients;
+
+    while (antiAliasFilters.size() > outputChannels)
+        antiAliasFilters.removeLast();
+
+    while (antiAliasFilters.size() < outputChannels)
+        antiAliasFilters.add (new juce::dsp::FIR::Filter<float> (antiAliasCoefficients));
+
+    for (auto* filter : antiAliasFilters)
+        filter->reset();
+
+    meter.prepare (outputChannels, blockSize);
+    meterLevels.resize (2 * outputChannels);
+}
+
+void DepthEngine::applyGain (juce::AudioBuffer<float>& buffer, int n, float& previousGain, float gain) noexcept
+{
+    if (gain == previousGain)
+    {
+        buffer.applyGain (0, n, gain);
+    }
+    else
+    {
+        // The ramp's last sample stays one step short of the new gain, which the next
+        // block applies in full.
+        buffer.applyGainRamp (0, n, previousGain, gain);
+        previousGain = gain;
+    }
+}
+
+void DepthEngine::sanitise (juce::AudioBuffer<float>& buffer, int numChannels, int n) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* samples = buffer.getWritePointer (c);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float v = samples[i];
+            samples[i] = std::isfinite (v) ? juce::jlimit (-inputLimit, inputLimit, v) : 0.0f;
+        }
+    }
+}
+
+void DepthEngine::process (juce::AudioBuffer<float>& buffer, const EngineParameters& parameters) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+
+    if (n <= 0 || isBypassed (parameters))
+        return;
+
+    if (n != lastBlockSize)
+        prepare (hostRate, n, inputChannels, outputChannels, parameters);
+
+    const int channels = juce::jmin (outputChannels, buffer.getNumChannels());
+    auto& variant = active();
+
+    const float depthAmount = depthAmountFor (parameters);
+    const float eqAmount = eqAmountFor (parameters);
+
+    // Exact comparison on purpose: any change, however small, glides to the new weights.
+    // A NaN on either side also counts as a change.
+    transitionInLastBlock = ! (depthAmount == previousDepthAmount && eqAmount == previousEqAmount);
+
+    if (transitionInLastBlock)
+    {
+        previousIh = variant.network.Wih;
+        previousHh = variant.network.Whh;
+        variant.network.computeWeights (eqAmount, depthAmount);
+        previousDepthAmount = depthAmount;
+        previousEqAmount = eqAmount;
+    }
+
+    applyGain (buffer, n, previousInputGain, linearGainFor (parameters.inputGainDb));
+    sanitise (buffer, channels, n);
+    meter.updateMeterLevels (buffer, n, 0, meterLevels);
+
+    const double upRatio = (double) n / (double) internalBlockSize;
+
+    for (int c = 0; c < channels; ++c)
+        upsamplers[(size_t) c].process (upRatio, buffer.getReadPointer (c), internalBuffer.getWritePointer (c),
+                                        internalBlockSize, n, 0);
+
+    // A mono layout leaves the second internal channel to the cell, which feeds it the
+    // first; nothing reads it uninitialised.
+    auto* const* internal = internalBuffer.getArrayOfWritePointers();
+    inputConvolution.process (internal, channels, internalBlockSize);
+
+    if (transitionInLastBlock)
+        variant.cell.processBlockTransition (internal, previousIh, variant.network.Wih, previousHh, variant.network.Whh);
+    else
+        variant.cell.processBlockFixed (internal, variant.network.Wih, variant.network.Whh);
+
+    downsampleToHost (buffer, n);
+
+    applyGain (buffer, n, previousOutputGain, linearGainFor (parameters.outputGainDb));
+    meter.updateMeterLevels (buffer, n, 1, meterLevels);
+}
+
+void DepthEngine::downsampleToHost (juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    const int channels = juce::jmin (outputChannels, buffer.getNumChannels());
+
+    if (internalBlockSize > n)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            float* samples = internalBuffer.getWritePointer (c);
+            juce::dsp::AudioBlock<float> block (&samples, 1, (size_t) internalBlockSize);
+            antiAliasFilters[c]->process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+    }
+
+    const double downRatio = (double) internalBlockSize / (double) n;
+
+    for (int c = 0; c < channels; ++c)
+        downsamplers[(size_t) c].process (downRatio, internalBuffer.getReadPointer (c), buffer.getWritePointer (c),
+                                          n, internalBlockSize, 0);
+}

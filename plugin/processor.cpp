@@ -1,0 +1,98 @@
+#include "plugin/processor.h"
+
+#include "editor/editor.h"
+#include "plugin/parameters.h"
+#include "plugin/state.h"
+
+VelariAudioProcessor::VelariAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      valueTreeState (*this, nullptr, "APVT", createParameterLayout())
+{
+    using namespace parameter_ids;
+
+    depthValue = valueTreeState.getRawParameterValue (depth);
+    depthEqValue = valueTreeState.getRawParameterValue (depthEq);
+    inputGainValue = valueTreeState.getRawParameterValue (inputGain);
+    outputGainValue = valueTreeState.getRawParameterValue (outputGain);
+    depthEqSwitchValue = valueTreeState.getRawParameterValue (depthEqSwitch);
+    ioLinkSwitchValue = valueTreeState.getRawParameterValue (ioLinkSwitch);
+    bypassValue = valueTreeState.getRawParameterValue (bypass);
+}
+
+VelariAudioProcessor::~VelariAudioProcessor() = default;
+
+const juce::String VelariAudioProcessor::getName() const
+{
+    return "The Brummel";
+}
+
+EngineParameters VelariAudioProcessor::readParameters() const noexcept
+{
+    EngineParameters p;
+    p.inputGainDb = inputGainValue->load();
+    p.outputGainDb = outputGainValue->load();
+    p.depth = depthValue->load();
+    p.depthEq = depthEqValue->load();
+    p.depthEqSwitch = depthEqSwitchValue->load();
+    p.bypass = bypassValue->load();
+    return p;
+}
+
+void VelariAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels(),
+                    getTotalNumOutputChannels(), readParameters());
+}
+
+void VelariAudioProcessor::releaseResources()
+{
+}
+
+void VelariAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    engine.process (buffer, readParameters());
+}
+
+double VelariAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VelariAudioProcessor::acceptsMidi() const { return false; }
+bool VelariAudioProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* VelariAudioProcessor::createEditor()
+{
+    return new VelariAudioProcessorEditor (*this, valueTreeState);
+}
+
+bool VelariAudioProcessor::hasEditor() const { return true; }
+
+int VelariAudioProcessor::getNumPrograms() { return 1; }
+int VelariAudioProcessor::getCurrentProgram() { return 0; }
+void VelariAudioProcessor::setCurrentProgram (int) {}
+const juce::String VelariAudioProcessor::getProgramName (int) { return {}; }
+void VelariAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void VelariAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    plugin_state::write (valueTreeState, destData);
+}
+
+void VelariAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    plugin_state::restore (valueTreeState, data, sizeInBytes);
+}
+
+bool VelariAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VelariAudioProcessor();
+}

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds The Brummel, installs the VST3 and LV2 plug-ins into
+# this user's plug-in folders and renders the built-in demo with every factory preset.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/build.sh
+
+artefacts="build/Brummel_artefacts/Release"
+mkdir -p "$HOME/.vst3" "$HOME/.lv2"
+rm -rf "$HOME/.vst3/The Brummel.vst3" "$HOME/.lv2/The Brummel.lv2"
+cp -r "$artefacts/VST3/The Brummel.vst3" "$HOME/.vst3/"
+cp -r "$artefacts/LV2/The Brummel.lv2" "$HOME/.lv2/"
+echo "installed: $HOME/.vst3/The Brummel.vst3 and $HOME/.lv2/The Brummel.lv2"
+
+mkdir -p renders
+for preset in "Default" "Front Kick" "Front Vocal" "Front Air" "More Color"; do
+  echo "== $preset"
+  build/tools/render/brummel-render --preset "$preset" "renders/demo-${preset// /-}.wav"
+done
+echo "renders are in $(pwd)/renders"

@@ -1,0 +1,82 @@
+#include "allocation_counter.h"
+
+#include <cerrno>
+#include <cstddef>
+
+// The test binary interposes the C allocator itself, so that allocations through
+// operator new, the matrix library's aligned allocator and the framework's heap blocks
+// are all seen.
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+void __libc_free (void*);
+}
+
+namespace
+{
+thread_local std::size_t allocations = 0;
+thread_local int activeCounters = 0;
+
+inline void noteAllocation() noexcept
+{
+    if (activeCounters > 0)
+        ++allocations;
+}
+} // namespace
+
+extern "C"
+{
+void* malloc (std::size_t size)
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+
+void* calloc (std::size_t count, std::size_t size)
+{
+    noteAllocation();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* p, std::size_t size)
+{
+    noteAllocation();
+    return __libc_realloc (p, size);
+}
+
+void* memalign (std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    void* p = __libc_memalign (alignment, size);
+
+    if (p == nullptr)
+        return ENOMEM;
+
+    *result = p;
+    return 0;
+}
+
+void free (void* p)
+{
+    __libc_free (p);
+}
+}
+
+AllocationCounter::AllocationCounter() : startCount (allocations) { ++activeCounters; }
+AllocationCounter::~AllocationCounter() { --activeCounters; }
+std::size_t AllocationCounter::count() const { return allocations - startCount; }

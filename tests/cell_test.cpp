@@ -1,0 +1,170 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace
+{
+// The reference run's filter: no padding, output t uses input t … t + 2047.
+std::vector<float> validConvolution (const float* x, int length, const std::vector<float>& w)
+{
+    const int taps = (int) w.size();
+    std::vector<float> out ((size_t) (length - taps + 1));
+
+    for (size_t t = 0; t < out.size(); ++t)
+    {
+        double sum = 0.0;
+        for (int k = 0; k < taps; ++k)
+            sum += (double) w[(size_t) k] * x[t + (size_t) k];
+        out[t] = (float) sum;
+    }
+
+    return out;
+}
+
+Eigen::MatrixXf randomMatrix (int rows, int cols, std::mt19937& rng, float scale)
+{
+    std::normal_distribution<float> d (0.0f, scale);
+    Eigen::MatrixXf m (rows, cols);
+    for (Eigen::Index i = 0; i < m.size(); ++i)
+        m.data()[i] = d (rng);
+    return m;
+}
+} // namespace
+
+TEST (RecurrentCell, ReproducesTheReferenceRun)
+{
+    for (bool high : { false, true })
+    {
+        SCOPED_TRACE (high ? "high-rate document" : "low-rate document");
+        ModelVariant v;
+        model_document::loadVariant (v, test_support::document (high));
+        v.network.computeWeights (0.6f, 2.0f / 3.0f);
+
+        const auto x = test_support::array (high, "x");
+        const auto y = test_support::array (high, "y");
+        const auto hidden = test_support::array (high, "hidden");
+        const auto kernel = test_support::array (high, "conv_in.weight");
+
+        auto left = validConvolution (x.data(), 4096, kernel);
+        auto right = validConvolution (x.data() + 4096, 4096, kernel);
+        ASSERT_EQ (left.size(), 2049u);
+        float* channels[] = { left.data(), right.data() };
+
+        v.cell.prepareCell (2, 2049);
+        v.cell.processBlockFixed (channels, v.network.Wih, v.network.Whh);
+
+        float worst = 0.0f;
+        for (size_t t = 0; t < 2049; ++t)
+        {
+            worst = std::max (worst, std::abs (left[t] - y[t]));
+            worst = std::max (worst, std::abs (right[t] - y[2049 + t]));
+        }
+        EXPECT_LE (worst, 1e-5f);
+
+        for (int k = 0; k < 12; ++k)
+            EXPECT_NEAR (v.cell.hiddenState()[k], hidden[(size_t) k], 1e-5f) << k;
+    }
+}
+
+TEST (RecurrentCell, SilenceFromRestStaysSilent)
+{
+    ModelVariant v;
+    model_document::loadVariant (v, test_support::document (false));
+    v.network.computeWeights (0.2f, -1.0f);
+    std::vector<float> l (300, 0.0f), r (300, 0.0f);
+    float* ch[] = { l.data(), r.data() };
+    v.cell.prepareCell (2, 300);
+    v.cell.processBlockFixed (ch, v.network.Wih, v.network.Whh);
+
+    for (size_t i = 0; i < l.size(); ++i)
+        ASSERT_TRUE (l[i] == 0.0f && r[i] == 0.0f) << i;
+}
+
+TEST (RecurrentCell, TransitionGlidesExactlyAsTheWeightSequence)
+{
+    std::mt19937 rng (3);
+    RecurrentCell a, b;
+    std::vector<float> wout (24);
+    for (auto& w : wout)
+        w = std::normal_distribution<float> (0.0f, 0.3f) (rng);
+    a.setOutputWeights (wout.data());
+    b.setOutputWeights (wout.data());
+
+    const auto oldIh = randomMatrix (2, 36, rng, 0.5f), newIh = randomMatrix (2, 36, rng, 0.5f);
+    const auto oldHh = randomMatrix (12, 36, rng, 0.3f), newHh = randomMatrix (12, 36, rng, 0.3f);
+
+    for (int n : { 1, 2, 3, 1115 })
+    {
+        std::vector<float> la (n), ra (n);
+        for (int i = 0; i < n; ++i)
+            la[(size_t) i] = ra[(size_t) i] = std::sin (0.05f * i) * 0.5f + (i % 7 == 0 ? 0.3f : 0.0f);
+        auto lb = la, rb = ra;
+        float* cha[] = { la.data(), ra.data() };
+        float* chb[] = { lb.data(), rb.data() };
+
+        std::vector<Eigen::MatrixXf> ihSeq, hhSeq;
+        makeWeightSequence (oldIh, newIh, n, ihSeq);
+        makeWeightSequence (oldHh, newHh, n, hhSeq);
+
+        a.prepareCell (2, n);
+        b.prepareCell (2, n);
+        a.processBlockTransition (cha, oldIh, newIh, oldHh, newHh);
+        b.processBlockTransition (chb, ihSeq, hhSeq);
+        EXPECT_EQ (la, lb) << n;
+        EXPECT_EQ (ra, rb) << n;
+
+        // The first sample runs on the old weights, the last on the new.
+        if (n > 1)
+        {
+            std::vector<float> l2 (la.size()), r2 (ra.size());
+            for (int i = 0; i < n; ++i)
+                l2[(size_t) i] = r2[(size_t) i] = std::sin (0.05f * i) * 0.5f + (i % 7 == 0 ? 0.3f : 0.0f);
+            float* ch2[] = { l2.data(), r2.data() };
+            RecurrentCell c;
+            c.setOutputWeights (wout.data());
+            c.prepareCell (2, 1);
+            c.processBlockFixed (ch2, oldIh, oldHh);
+            EXPECT_EQ (l2[0], la[0]);
+        }
+    }
+}
+
+TEST (RecurrentCell, MonoFeedsItsChannelToBothInputs)
+{
+    ModelVariant v;
+    model_document::loadVariant (v, test_support::document (false));
+    v.network.computeWeights (0.4f, 0.5f);
+
+    std::vector<float> mono (500), left (500), right (500);
+    for (size_t i = 0; i < mono.size(); ++i)
+        mono[i] = left[i] = right[i] = 0.3f * std::sin (0.02f * (float) i);
+
+    float* monoChannels[] = { mono.data() };
+    float* stereoChannels[] = { left.data(), right.data() };
+    RecurrentCell monoCell = v.cell, stereoCell = v.cell;
+    monoCell.prepareCell (1, 500);
+    stereoCell.prepareCell (2, 500);
+    monoCell.processBlockFixed (monoChannels, v.network.Wih, v.network.Whh);
+    stereoCell.processBlockFixed (stereoChannels, v.network.Wih, v.network.Whh);
+    EXPECT_EQ (mono, left);
+}
+
+TEST (RecurrentCell, RecoversFromANonFiniteState)
+{
+    ModelVariant v;
+    model_document::loadVariant (v, test_support::document (false));
+    v.network.computeWeights (0.4f, 0.5f);
+    v.cell.prepareCell (2, 64);
+
+    std::vector<float> l (64, 0.1f), r (64, 0.1f);
+    l[10] = std::numeric_limits<float>::quiet_NaN();
+    float* ch[] = { l.data(), r.data() };
+    v.cell.processBlockFixed (ch, v.network.Wih, v.network.Whh);
+
+    std::fill (l.begin(), l.end(), 0.1f);
+    std::fill (r.begin(), r.end(), 0.1f);
+    v.cell.processBlockFixed (ch, v.network.Wih, v.network.Whh);
+    for (float s : l)
+        ASSERT_TRUE (std::isfinite (s));
+}

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# End-to-end checks of brummel-render: what it writes, what it prints and what it refuses.
+set -u
+render="$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+expect_ok() { # name, args...
+  local name="$1"; shift
+  if ! "$render" "$@" >"$work/out.txt" 2>"$work/err.txt"; then
+    echo "FAIL $name: exit $? ($(cat "$work/err.txt"))"; failures=$((failures + 1)); return 1
+  fi
+  return 0
+}
+
+expect_refused() { # name, expected message part, args...
+  local name="$1" message="$2"; shift 2
+  if "$render" "$@" >"$work/out.txt" 2>"$work/err.txt"; then
+    echo "FAIL $name: accepted"; failures=$((failures + 1)); return
+  fi
+  if ! grep -qi -- "$message" "$work/err.txt"; then
+    echo "FAIL $name: message was: $(cat "$work/err.txt")"; failures=$((failures + 1))
+  fi
+}
+
+field() { # file, soxi flag
+  soxi "$2" "$1" 2>/dev/null
+}
+
+# The demo: stereo float WAV at 48 kHz, with both peak lines.
+if expect_ok demo --preset "Front Vocal" --set "Depth=-4.5" "$work/demo.wav"; then
+  grep -Eq '^input true peak \(dBTP\): -?[0-9]+\.[0-9]{2} -?[0-9]+\.[0-9]{2}$' "$work/out.txt" \
+    || { echo "FAIL demo: input peak line: $(cat "$work/out.txt")"; failures=$((failures + 1)); }
+  grep -Eq '^output true peak \(dBTP\): -?[0-9]+\.[0-9]{2} -?[0-9]+\.[0-9]{2}$' "$work/out.txt" \
+    || { echo "FAIL demo: output peak line"; failures=$((failures + 1)); }
+  [ "$(field "$work/demo.wav" -c)" = 2 ] && [ "$(field "$work/demo.wav" -r)" = 48000 ] \
+    && [ "$(field "$work/demo.wav" -e)" = "Floating Point PCM" ] \
+    || { echo "FAIL demo: format $(soxi "$work/demo.wav")"; failures=$((failures + 1)); }
+fi
+
+# A mono file at 44.1 kHz keeps its rate, channel count and length; silence reads -inf.
+sox -n -r 44100 -c 1 -b 16 "$work/mono.wav" synth 1.3 sine 440 vol 0.3
+sox -D -n -r 44100 -c 1 -b 16 "$work/silence.wav" trim 0 0.5
+if expect_ok mono --block 300 "$work/mono.wav" "$work/mono-out.wav"; then
+  [ "$(field "$work/mono-out.wav" -c)" = 1 ] && [ "$(field "$work/mono-out.wav" -r)" = 44100 ] \
+    && [ "$(field "$work/mono-out.wav" -s)" = "$(field "$work/mono.wav" -s)" ] \
+    || { echo "FAIL mono: format $(soxi "$work/mono-out.wav")"; failures=$((failures + 1)); }
+  rms=$(sox "$work/mono-out.wav" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
+  awk -v r="$rms" 'BEGIN { exit !(r > 0.01) }' || { echo "FAIL mono: output RMS $rms"; failures=$((failures + 1)); }
+fi
+if expect_ok silence "$work/silence.wav" "$work/silence-out.wav"; then
+  grep -q '^input true peak (dBTP): -inf$' "$work/out.txt" || { echo "FAIL silence: $(cat "$work/out.txt")"; failures=$((failures + 1)); }
+fi
+
+sox -n -r 48000 -c 4 "$work/quad.wav" synth 0.2 sine 100
+echo "not audio" > "$work/text.wav"
+touch "$work/readonly-dir" && rm "$work/readonly-dir" && mkdir "$work/readonly-dir" && chmod 500 "$work/readonly-dir"
+cp "$work/mono.wav" "$work/same.wav"
+
+expect_refused "missing input" "cannot find" "$work/nothing.wav" "$work/x.wav"
+expect_refused "unsupported input" "cannot read" "$work/text.wav" "$work/x.wav"
+expect_refused "four channels" "only mono and stereo" "$work/quad.wav" "$work/x.wav"
+expect_refused "unknown parameter" "unknown parameter" --set "Depthh=3" "$work/x.wav"
+expect_refused "unknown preset" "unknown preset" --preset "Loud" "$work/x.wav"
+expect_refused "value above range" "outside its range" --set "Depth=15.5" "$work/x.wav"
+expect_refused "value below range" "outside its range" --set "Depth EQ=0.5" "$work/x.wav"
+expect_refused "not a number" "takes a number" --set "Input Gain=loud" "$work/x.wav"
+expect_refused "output is input" "refusing to overwrite" "$work/same.wav" "$work/same.wav"
+expect_refused "output is input by another path" "refusing to overwrite" "$work/same.wav" "$work/../$(basename "$work")/same.wav"
+expect_refused "no output" "OUTPUT" --preset "Default"
+expect_refused "bad block" "block size" --block 0 "$work/x.wav"
+if [ "$(id -u)" != 0 ]; then
+  expect_refused "unwritable output" "cannot write" "$work/readonly-dir/x.wav"
+fi
+expect_refused "output in missing folder" "cannot write" "$work/no/such/folder/x.wav"
+cmp -s "$work/mono.wav" "$work/same.wav" || { echo "FAIL the input was changed"; failures=$((failures + 1)); }
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures render check(s) failed"
+  exit 1
+fi
+echo "all render checks passed"

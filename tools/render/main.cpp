@@ -1,0 +1,326 @@
+// brummel-render: runs The Brummel offline over an audio file (or a built-in demo) and
+// writes the result as a 32-bit float WAV at the input's rate and channel count.
+
+#include "demo_signal.h"
+#include "engine/metering.h"
+#include "plugin/factory_presets.h"
+#include "plugin/processor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+namespace
+{
+const char* usage = "usage: brummel-render [--preset NAME] [--set ID=VALUE]... [--block N] [INPUT] OUTPUT\n";
+
+struct Options
+{
+    juce::String preset;
+    std::vector<std::pair<juce::String, juce::String>> settings;
+    int blockSize = 512;
+    juce::String input;
+    juce::String output;
+};
+
+struct UsageError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+Options parseOptions (int argc, char** argv)
+{
+    Options o;
+    std::vector<juce::String> positional;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        auto value = [&] {
+            if (i + 1 >= argc)
+                throw UsageError ((arg + " needs a value").toStdString());
+            return juce::String (argv[++i]);
+        };
+
+        if (arg == "--preset")
+            o.preset = value();
+        else if (arg == "--set")
+        {
+            const auto s = value();
+            if (! s.containsChar ('='))
+                throw UsageError ("--set takes ID=VALUE, got \"" + s.toStdString() + "\"");
+            o.settings.emplace_back (s.upToLastOccurrenceOf ("=", false, false).trim(),
+                                     s.fromLastOccurrenceOf ("=", false, false).trim());
+        }
+        else if (arg == "--block")
+        {
+            const auto s = value();
+            o.blockSize = s.getIntValue();
+            if (! s.containsOnly ("0123456789") || o.blockSize < 1 || o.blockSize > 65536)
+                throw UsageError ("--block takes a block size from 1 to 65536, got \"" + s.toStdString() + "\"");
+        }
+        else if (arg == "--help" || arg == "-h")
+        {
+            std::cout << usage;
+            std::exit (0);
+        }
+        else if (arg.startsWith ("--"))
+            throw UsageError ("unknown option " + arg.toStdString());
+        else
+            positional.push_back (arg);
+    }
+
+    if (positional.empty() || positional.size() > 2)
+        throw UsageError ("give an OUTPUT file, optionally preceded by an INPUT file");
+
+    o.output = positional.back();
+    if (positional.size() == 2)
+        o.input = positional.front();
+    return o;
+}
+
+void applyPreset (VelariAudioProcessor& p, const juce::String& name)
+{
+    const FactoryPreset* preset = nullptr;
+    for (const auto& candidate : factoryPresets)
+        if (name == candidate.name)
+            preset = &candidate;
+
+    if (preset == nullptr)
+    {
+        juce::String known;
+        for (const auto& candidate : factoryPresets)
+            known << (known.isEmpty() ? "" : ", ") << "\"" << candidate.name << "\"";
+        throw std::runtime_error ("unknown preset \"" + name.toStdString() + "\" (known: " + known.toStdString() + ")");
+    }
+
+    auto set = [&p] (const char* id, float v) {
+        auto* param = p.valueTreeState.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (v));
+    };
+    set ("IO Link Switch", 0.0f);
+    set ("Input Gain", preset->inputGain);
+    set ("Output Gain", preset->outputGain);
+    set ("IO Link Switch", preset->ioLink ? 1.0f : 0.0f);
+    set ("Depth", preset->depth);
+    set ("Depth EQ", preset->depthEq);
+    set ("Depth EQ Switch", 1.0f);
+}
+
+void applySetting (VelariAudioProcessor& p, const juce::String& id, const juce::String& text)
+{
+    auto* param = p.valueTreeState.getParameter (id);
+    if (param == nullptr)
+    {
+        juce::String known;
+        for (auto* candidate : p.getParameters())
+            known << (known.isEmpty() ? "" : ", ") << "\"" << candidate->getName (100) << "\"";
+        throw std::runtime_error ("unknown parameter \"" + id.toStdString() + "\" (known: " + known.toStdString() + ")");
+    }
+
+    const auto& range = param->getNormalisableRange();
+    const bool isSwitch = dynamic_cast<juce::AudioParameterBool*> (param) != nullptr;
+    float v = 0.0f;
+
+    if (isSwitch && ! text.containsOnly ("0123456789.-+"))
+        v = param->getValueForText (text) >= 0.5f ? 1.0f : 0.0f;
+    else
+    {
+        const auto t = text.trim();
+        if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE") || ! std::isfinite (t.getDoubleValue()))
+            throw std::runtime_error ("\"" + id.toStdString() + "\" takes a number, got \"" + text.toStdString() + "\"");
+        v = (float) t.getDoubleValue();
+    }
+
+    if (v < range.start || v > range.end || (isSwitch && v != 0.0f && v != 1.0f))
+        throw std::runtime_error ("\"" + id.toStdString() + "\" = " + text.toStdString() + " is outside its range "
+                                  + juce::String (range.start).toStdString() + " to " + juce::String (range.end).toStdString());
+
+    param->setValueNotifyingHost (param->convertTo0to1 (v));
+}
+
+// The highest true peak of a stream, met in blocks of any size.
+class PeakTracker
+{
+public:
+    explicit PeakTracker (int channels) : history ((size_t) channels), peaks ((size_t) channels, 0.0f) {}
+
+    void add (const juce::AudioBuffer<float>& buffer, int numSamples)
+    {
+        for (size_t c = 0; c < history.size(); ++c)
+        {
+            auto& h = history[c];
+            h.resize (TruePeakMeter::historyLength, 0.0f);
+            const auto* d = buffer.getReadPointer ((int) c);
+            h.insert (h.end(), d, d + numSamples);
+            peaks[c] = std::max (peaks[c], TruePeakMeter::peakOf (h.data(), numSamples));
+            h.erase (h.begin(), h.end() - TruePeakMeter::historyLength);
+        }
+    }
+
+    // Examines the last twelve samples too.
+    void finish()
+    {
+        juce::AudioBuffer<float> silence ((int) history.size(), TruePeakMeter::historyLength);
+        silence.clear();
+        add (silence, TruePeakMeter::historyLength);
+    }
+
+    juce::String describe() const
+    {
+        juce::String s;
+        for (auto p : peaks)
+            s << (s.isEmpty() ? "" : " ") << (p > 0.0f ? juce::String (20.0 * std::log10 (p), 2) : juce::String ("-inf"));
+        return s;
+    }
+
+private:
+    std::vector<std::vector<float>> history;
+    std::vector<float> peaks;
+};
+
+bool sameFile (const juce::File& a, const juce::File& b)
+{
+    std::error_code ec;
+    if (std::filesystem::exists (a.getFullPathName().toStdString(), ec)
+        && std::filesystem::exists (b.getFullPathName().toStdString(), ec))
+        return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), ec);
+    return a.getLinkedTarget() == b.getLinkedTarget();
+}
+
+int run (const Options& options)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::AudioBuffer<float> demo;
+    double sampleRate = 48000.0;
+    juce::int64 length = 0;
+    int channels = 2;
+
+    const juce::File outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.output);
+
+    if (options.input.isNotEmpty())
+    {
+        const juce::File inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.input);
+        if (! inputFile.existsAsFile())
+            throw std::runtime_error ("cannot find input file " + inputFile.getFullPathName().toStdString());
+        if (sameFile (inputFile, outputFile))
+            throw std::runtime_error ("OUTPUT is the INPUT file; refusing to overwrite the input");
+
+        reader.reset (formats.createReaderFor (inputFile));
+        if (reader == nullptr)
+            throw std::runtime_error ("cannot read " + inputFile.getFullPathName().toStdString()
+                                      + ": not a readable audio file of a supported format (WAV, AIFF, FLAC, Ogg Vorbis)");
+
+        sampleRate = reader->sampleRate;
+        length = reader->lengthInSamples;
+        channels = (int) reader->numChannels;
+        if (channels != 1 && channels != 2)
+            throw std::runtime_error ("the input has " + std::to_string (channels) + " channels; only mono and stereo files are supported");
+        if (sampleRate <= 0.0)
+            throw std::runtime_error ("the input file has no valid sample rate");
+    }
+    else
+    {
+        demo = makeDemoSignal (sampleRate, 8.0);
+        length = demo.getNumSamples();
+    }
+
+    VelariAudioProcessor processor;
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    processor.setBusesLayout (layout);
+
+    if (options.preset.isNotEmpty())
+        applyPreset (processor, options.preset);
+    for (const auto& [id, value] : options.settings)
+        applySetting (processor, id, value);
+
+    outputFile.deleteFile();
+    auto stream = outputFile.createOutputStream();
+    if (stream == nullptr || stream->failedToOpen())
+        throw std::runtime_error ("cannot write " + outputFile.getFullPathName().toStdString());
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 32, {}, 0));
+    if (writer == nullptr)
+        throw std::runtime_error ("cannot write a WAV file at " + juce::String (sampleRate).toStdString() + " Hz");
+    stream.release(); // the writer owns it now
+
+    const int block = options.blockSize;
+    processor.setRateAndBufferSizeDetails (sampleRate, block);
+    processor.prepareToPlay (sampleRate, block);
+
+    juce::AudioBuffer<float> buffer (channels, block);
+    juce::MidiBuffer midi;
+    PeakTracker inputPeaks (channels), outputPeaks (channels);
+    const bool showProgress = isatty (fileno (stderr)) && length > (juce::int64) (sampleRate * 5.0);
+    int lastPercent = -1;
+
+    for (juce::int64 position = 0; position < length; position += block)
+    {
+        const int n = (int) std::min<juce::int64> (block, length - position);
+        buffer.clear();
+
+        // The last block is padded to full size: a shorter one would re-prepare the
+        // engine and reset it just before the end.
+        if (reader != nullptr)
+            reader->read (&buffer, 0, n, position, true, true);
+        else
+            for (int c = 0; c < channels; ++c)
+                buffer.copyFrom (c, 0, demo, c, (int) position, n);
+
+        inputPeaks.add (buffer, n);
+        processor.processBlock (buffer, midi);
+        outputPeaks.add (buffer, n);
+
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+            throw std::runtime_error ("writing " + outputFile.getFullPathName().toStdString() + " failed");
+
+        const int percent = (int) (100 * (position + n) / length);
+        if (showProgress && percent != lastPercent)
+        {
+            std::fprintf (stderr, "\rrendering %3d%%", percent);
+            lastPercent = percent;
+        }
+    }
+
+    if (showProgress)
+        std::fprintf (stderr, "\n");
+
+    writer.reset();
+    inputPeaks.finish();
+    outputPeaks.finish();
+    std::cout << "input true peak (dBTP): " << inputPeaks.describe() << "\n"
+              << "output true peak (dBTP): " << outputPeaks.describe() << "\n";
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    try
+    {
+        return run (parseOptions (argc, argv));
+    }
+    catch (const UsageError& e)
+    {
+        std::cerr << "brummel-render: " << e.what() << "\n" << usage;
+        return 2;
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "brummel-render: " << e.what() << "\n";
+        return 1;
+    }
+}
