@@ -1,12 +1,67 @@
 #include "engine/cell.h"
 
+#include "engine/cell_kernel.h"
+
 #include <cmath>
+
+namespace
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+#define BRUMMEL_CELL_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+#define BRUMMEL_CELL_CLONES
+#endif
+
+BRUMMEL_CELL_CLONES
+void runFixed (const RecurrentCell::PackedWeights& w, RecurrentCell::State& s, float* const* channels,
+               int channelCount, int first, int last)
+{
+    const cell_kernel::FixedWeights fixed { w };
+    cell_kernel::run ([&fixed] (int) -> const cell_kernel::FixedWeights& { return fixed; }, s, channels, channelCount,
+                      first, last);
+}
+
+BRUMMEL_CELL_CLONES
+void runGlide (const RecurrentCell::PackedWeights& a, const RecurrentCell::PackedWeights& d,
+               RecurrentCell::State& s, float* const* channels, int channelCount, int first, int last)
+{
+    cell_kernel::run ([&a, &d] (int i) { return cell_kernel::GlidingWeights { a, d, (float) i }; }, s, channels,
+                      channelCount, first, last);
+}
+
+constexpr int floatsPerWeights = (int) (sizeof (RecurrentCell::PackedWeights) / sizeof (float));
+
+void packRow (RecurrentCell::PackedRow& row, const Eigen::MatrixXf& m, Eigen::Index i) noexcept
+{
+    for (int j = 0; j < 8; ++j)
+    {
+        row.r[j] = m (i, j);
+        row.z[j] = m (i, 12 + j);
+        row.n[j] = m (i, 24 + j);
+    }
+
+    for (int j = 0; j < 4; ++j)
+    {
+        row.rz[j] = m (i, 8 + j);
+        row.rz[4 + j] = m (i, 20 + j);
+        row.n4[j] = m (i, 32 + j);
+        row.pad[j] = 0.0f;
+    }
+}
+} // namespace
+
+RecurrentCell::RecurrentCell() = default;
 
 void RecurrentCell::setOutputWeights (const float* linearOutWeight)
 {
     for (int c = 0; c < inputs; ++c)
-        for (int k = 0; k < units; ++k)
-            wout[c][k] = linearOutWeight[units * c + k];
+    {
+        for (int k = 0; k < 8; ++k)
+            state.w8[c][k] = linearOutWeight[units * c + k];
+
+        for (int k = 0; k < 4; ++k)
+            state.w4[c][k] = linearOutWeight[units * c + 8 + k];
+    }
 }
 
 void RecurrentCell::prepareCell (int newChannelCount, int newBlockSize)
@@ -14,81 +69,17 @@ void RecurrentCell::prepareCell (int newChannelCount, int newBlockSize)
     channelCount = newChannelCount;
     blockSize = newBlockSize;
 
-    for (auto& v : h)
+    for (auto& v : state.h)
         v = 0.0f;
 }
 
-void RecurrentCell::copyWeights (Weights& w, const Eigen::MatrixXf& Wih, const Eigen::MatrixXf& Whh) noexcept
+void RecurrentCell::pack (PackedWeights& w, const Eigen::MatrixXf& Wih, const Eigen::MatrixXf& Whh) noexcept
 {
     for (int i = 0; i < inputs; ++i)
-        for (int r = 0; r < gateRows; ++r)
-            w.ih[i][r] = Wih (i, r);
+        packRow (w.ih[i], Wih, i);
 
     for (int k = 0; k < units; ++k)
-        for (int r = 0; r < gateRows; ++r)
-            w.hh[k][r] = Whh (k, r);
-}
-
-void RecurrentCell::step (const Weights& w, float x0, float x1) noexcept
-{
-    alignas (32) float gi[gateRows];
-    alignas (32) float gh[gateRows];
-
-    for (int r = 0; r < gateRows; ++r)
-        gi[r] = x0 * w.ih[0][r] + x1 * w.ih[1][r];
-
-    for (int r = 0; r < gateRows; ++r)
-        gh[r] = h[0] * w.hh[0][r];
-
-    for (int k = 1; k < units; ++k)
-        for (int r = 0; r < gateRows; ++r)
-            gh[r] += h[k] * w.hh[k][r];
-
-    // Reset and update gates together: σ(v) = 1 / (1 + e^−v).
-    alignas (32) float gates[2 * units];
-
-    for (int j = 0; j < 2 * units; ++j)
-        gates[j] = -(gh[j] + gi[j]);
-
-    Eigen::Map<Eigen::Array<float, 2 * units, 1>, Eigen::Aligned32> g (gates);
-    g = (g.exp() + 1.0f).inverse();
-
-    alignas (32) float candidate[units];
-
-    for (int j = 0; j < units; ++j)
-        candidate[j] = gates[j] * gh[2 * units + j] + gi[2 * units + j];
-
-    Eigen::Map<Eigen::Array<float, units, 1>, Eigen::Aligned32> n (candidate);
-    n = n.tanh();
-
-    for (int j = 0; j < units; ++j)
-    {
-        const float z = gates[units + j];
-        h[j] = (1.0f - z) * candidate[j] + h[j] * z;
-    }
-
-    for (int c = 0; c < inputs; ++c)
-    {
-        float sum = 0.0f;
-
-        for (int k = 0; k < units; ++k)
-            sum += h[k] * wout[c][k];
-
-        y[c] = sum;
-    }
-}
-
-inline void RecurrentCell::runSample (const Weights& w, float* const* channels, int s) noexcept
-{
-    // A mono layout feeds its one channel to both inputs: a centred source in stereo
-    // then sounds the same as in mono.
-    const float x0 = channels[0][s];
-    const float x1 = channelCount > 1 ? channels[1][s] : x0;
-
-    step (w, x0, x1);
-
-    for (int c = 0; c < channelCount; ++c)
-        channels[c][s] = y[c];
+        packRow (w.hh[k], Whh, k);
 }
 
 void RecurrentCell::finishBlock() noexcept
@@ -96,13 +87,11 @@ void RecurrentCell::finishBlock() noexcept
     // The state is a convex mix of bounded values, so it can only leave the finite range
     // through a non-finite input. Start afresh rather than stay silent until the next
     // preparation.
-    for (auto v : h)
+    for (int k = 0; k < units; ++k)
     {
-        if (! std::isfinite (v))
+        if (! std::isfinite (hiddenState (k)))
         {
-            for (auto& u : h)
-                u = 0.0f;
-
+            prepareCell (channelCount, blockSize);
             return;
         }
     }
@@ -113,11 +102,8 @@ void RecurrentCell::processBlockFixed (float* const* channels, const Eigen::Matr
     if (blockSize <= 0)
         return;
 
-    copyWeights (current, Wih, Whh);
-
-    for (int s = 0; s < blockSize; ++s)
-        runSample (current, channels, s);
-
+    pack (current, Wih, Whh);
+    runFixed (current, state, channels, channelCount, 0, blockSize);
     finishBlock();
 }
 
@@ -128,37 +114,27 @@ void RecurrentCell::processBlockTransition (float* const* channels,
     if (blockSize <= 0)
         return;
 
-    copyWeights (start, oldIh, oldHh);
-    copyWeights (end, newIh, newHh);
+    pack (start, oldIh, oldHh);
+    pack (end, newIh, newHh);
 
-    runSample (start, channels, 0);
+    runFixed (start, state, channels, channelCount, 0, 1);
 
     if (blockSize > 2)
     {
+        // d = (B − A) / (N − 1), once per block; kept in `current` while it is not needed.
         const float steps = (float) (blockSize - 1);
-        const float* a = &start.ih[0][0];
-        const float* b = &end.ih[0][0];
-        float* d = &delta.ih[0][0];
-        constexpr int count = (inputs + units) * gateRows;
+        const float* a = &start.ih[0].r[0];
+        const float* b = &end.ih[0].r[0];
+        float* d = &current.ih[0].r[0];
 
-        for (int e = 0; e < count; ++e)
+        for (int e = 0; e < floatsPerWeights; ++e)
             d[e] = (b[e] - a[e]) / steps;
 
-        float* w = &current.ih[0][0];
-
-        for (int s = 1; s < blockSize - 1; ++s)
-        {
-            const float i = (float) s;
-
-            for (int e = 0; e < count; ++e)
-                w[e] = i * d[e] + a[e];
-
-            runSample (current, channels, s);
-        }
+        runGlide (start, current, state, channels, channelCount, 1, blockSize - 1);
     }
 
     if (blockSize > 1)
-        runSample (end, channels, blockSize - 1);
+        runFixed (end, state, channels, channelCount, blockSize - 1, blockSize);
 
     finishBlock();
 }
@@ -172,8 +148,8 @@ void RecurrentCell::processBlockTransition (float* const* channels,
 
     for (int s = 0; s < blockSize; ++s)
     {
-        copyWeights (current, ihSequence[(size_t) s], hhSequence[(size_t) s]);
-        runSample (current, channels, s);
+        pack (current, ihSequence[(size_t) s], hhSequence[(size_t) s]);
+        runFixed (current, state, channels, channelCount, s, s + 1);
     }
 
     finishBlock();

@@ -6,14 +6,32 @@
 // The 12-unit gated recurrent cell without biases, and its 12 → 2 output layer. It runs
 // over the internal buffer in place; both channels of a sample are its two inputs.
 //
-// Weights are copied into fixed, aligned arrays once per block so that one step is a
-// handful of short loops the compiler vectorises, with no allocation and no branching.
+// One step is about 500 multiply-adds, 24 exponentials and 12 hyperbolic tangents, done
+// 96 000 or 192 000 times a second, so the weights are kept in a packed, vector-aligned
+// layout (see cell_kernel.h) and the block loops are compiled once for AVX2 and once for
+// the baseline instruction set, chosen when the library loads.
 class RecurrentCell
 {
 public:
     static constexpr int units = 12;
     static constexpr int gateRows = 36;
     static constexpr int inputs = 2;
+
+    // A row of 36 gate weights, packed so that gate j of unit k sits in the same vector
+    // lane for the reset, update and candidate gates: r0…7, z0…7, n0…7, then r8…11 with
+    // z8…11, then n8…11 and four lanes of padding.
+    struct alignas (32) PackedRow
+    {
+        float r[8], z[8], n[8], rz[8], n4[4], pad[4];
+    };
+
+    struct alignas (32) PackedWeights
+    {
+        PackedRow ih[inputs];
+        PackedRow hh[units];
+    };
+
+    RecurrentCell();
 
     // Wout(k, c) = linearOutWeight[12·c + k].
     void setOutputWeights (const float* linearOutWeight);
@@ -34,31 +52,27 @@ public:
                                  const std::vector<Eigen::MatrixXf>& ihSequence,
                                  const std::vector<Eigen::MatrixXf>& hhSequence);
 
-    const float* hiddenState() const noexcept { return h; }
-    float outputWeight (int k, int c) const noexcept { return wout[c][k]; }
+    float hiddenState (int k) const noexcept { return state.h[k]; }
+    float outputWeight (int k, int c) const noexcept { return k < 8 ? state.w8[c][k] : state.w4[c][k - 8]; }
     int getBlockSize() const noexcept { return blockSize; }
     int getChannelCount() const noexcept { return channelCount; }
 
-private:
-    struct alignas (32) Weights
+    // The cell's running state and output layer, in the packed layout of the kernels.
+    struct alignas (32) State
     {
-        float ih[inputs][gateRows];
-        float hh[units][gateRows];
+        float h[16]; // units 0 … 11, then padding
+        float w8[inputs][8];
+        float w4[inputs][4];
     };
 
-    static void copyWeights (Weights& w, const Eigen::MatrixXf& Wih, const Eigen::MatrixXf& Whh) noexcept;
-    void step (const Weights& w, float x0, float x1) noexcept;
-    void runSample (const Weights& w, float* const* channels, int s) noexcept;
+private:
+    static void pack (PackedWeights& w, const Eigen::MatrixXf& Wih, const Eigen::MatrixXf& Whh) noexcept;
     void finishBlock() noexcept;
 
-    alignas (32) float h[units] {};
-    alignas (32) float wout[inputs][units] {};
-    alignas (32) float y[inputs] {};
-
-    Weights current {};
-    Weights start {};
-    Weights delta {};
-    Weights end {};
+    State state {};
+    PackedWeights current {};
+    PackedWeights start {};
+    PackedWeights end {};
 
     int channelCount = 1;
     int blockSize = 0;

@@ -63,7 +63,7 @@ TEST (RecurrentCell, ReproducesTheReferenceRun)
         EXPECT_LE (worst, 1e-5f);
 
         for (int k = 0; k < 12; ++k)
-            EXPECT_NEAR (v.cell.hiddenState()[k], hidden[(size_t) k], 1e-5f) << k;
+            EXPECT_NEAR (v.cell.hiddenState (k), hidden[(size_t) k], 1e-5f) << k;
     }
 }
 

@@ -1,0 +1,229 @@
+#pragma once
+
+// The recurrent cell's inner loops, written with the compiler's vector extensions so that
+// one source serves both the AVX2 and the baseline build of them. Nothing here is fused
+// (the library is built without floating-point contraction), so both builds give
+// bit-identical results.
+
+#include "engine/cell.h"
+
+namespace cell_kernel
+{
+typedef float v8 __attribute__ ((vector_size (32)));
+typedef float v4 __attribute__ ((vector_size (16)));
+typedef int v8i __attribute__ ((vector_size (32)));
+typedef int v4i __attribute__ ((vector_size (16)));
+
+template <typename V> struct IntOf;
+template <> struct IntOf<v8> { using type = v8i; };
+template <> struct IntOf<v4> { using type = v4i; };
+
+template <typename V>
+inline __attribute__ ((always_inline)) V splat (float f)
+{
+    return V {} + f;
+}
+
+template <typename V>
+inline __attribute__ ((always_inline)) V load (const float* p)
+{
+    V v;
+    __builtin_memcpy (&v, p, sizeof (V));
+    return v;
+}
+
+template <typename V>
+inline __attribute__ ((always_inline)) void store (float* p, V v)
+{
+    __builtin_memcpy (p, &v, sizeof (V));
+}
+
+// tanh as the matrix library computes it in single precision: a 13/6 rational
+// approximation, clamped at ±7.90531 and exact (tanh v = v) below 0.0004. The numerator
+// is evaluated in pairs (Estrin) for a short dependency chain.
+template <typename V>
+inline __attribute__ ((always_inline)) V tanh (V a)
+{
+    const V c = splat<V> (7.90531110763549805f);
+    V x = a < c ? a : c;
+    x = x > -c ? x : -c;
+    const V x2 = x * x;
+    const V x4 = x2 * x2;
+
+    const V e0 = x2 * splat<V> (6.37261928875436e-04f) + splat<V> (4.89352455891786e-03f);
+    const V e1 = x2 * splat<V> (5.12229709037114e-08f) + splat<V> (1.48572235717979e-05f);
+    const V e2 = x2 * splat<V> (2.00018790482477e-13f) + splat<V> (-8.60467152213735e-11f);
+    const V e3 = x4 * splat<V> (-2.76076847742355e-16f) + e2;
+    const V p = x * (e0 + x4 * (e1 + x4 * e3));
+
+    const V f0 = x2 * splat<V> (2.26843463243900e-03f) + splat<V> (4.89352518554385e-03f);
+    const V f1 = x2 * splat<V> (1.19825839466702e-06f) + splat<V> (1.18534705686654e-04f);
+    const V q = f0 + x4 * f1;
+
+    const V absA = a < splat<V> (0.0f) ? -a : a;
+    return absA < splat<V> (0.0004f) ? a : p / q;
+}
+
+// σ(v) = 1 / (1 + e^−v), computed as ½ + ½ tanh(v / 2): one rational approximation
+// instead of an exponential and a division on the cell's critical path.
+template <typename V>
+inline __attribute__ ((always_inline)) V sigmoid (V v)
+{
+    return splat<V> (0.5f) * tanh (splat<V> (0.5f) * v) + splat<V> (0.5f);
+}
+
+inline __attribute__ ((always_inline)) float horizontalSum (v8 v)
+{
+    float s = 0.0f;
+    for (int i = 0; i < 8; ++i)
+        s += v[i];
+    return s;
+}
+
+inline __attribute__ ((always_inline)) float horizontalSum (v4 v)
+{
+    return (v[0] + v[1]) + (v[2] + v[3]);
+}
+
+// One row of packed weights, as vectors.
+struct Row
+{
+    v8 r, z, n, rz;
+    v4 n4;
+};
+
+inline __attribute__ ((always_inline)) Row loadRow (const RecurrentCell::PackedRow& row)
+{
+    return { load<v8> (row.r), load<v8> (row.z), load<v8> (row.n), load<v8> (row.rz), load<v4> (row.n4) };
+}
+
+// Weights of a fixed block.
+struct FixedWeights
+{
+    const RecurrentCell::PackedWeights& w;
+
+    Row ih (int i) const { return loadRow (w.ih[i]); }
+    Row hh (int k) const { return loadRow (w.hh[k]); }
+};
+
+// Weights of sample i of a transition: A + i × d, multiplied then added.
+struct GlidingWeights
+{
+    const RecurrentCell::PackedWeights& a;
+    const RecurrentCell::PackedWeights& d;
+    float i;
+
+    Row at (const RecurrentCell::PackedRow& ar, const RecurrentCell::PackedRow& dr) const
+    {
+        const v8 s8 = splat<v8> (i);
+        const v4 s4 = splat<v4> (i);
+        return { s8 * load<v8> (dr.r) + load<v8> (ar.r), s8 * load<v8> (dr.z) + load<v8> (ar.z),
+                 s8 * load<v8> (dr.n) + load<v8> (ar.n), s8 * load<v8> (dr.rz) + load<v8> (ar.rz),
+                 s4 * load<v4> (dr.n4) + load<v4> (ar.n4) };
+    }
+
+    Row ih (int k) const { return at (a.ih[k], d.ih[k]); }
+    Row hh (int k) const { return at (a.hh[k], d.hh[k]); }
+};
+
+// Running sums of the recurrent pre-activations.
+struct Gates
+{
+    v8 r, z, n, rz;
+    v4 n4;
+
+    inline __attribute__ ((always_inline)) void add (const Row& row, v8 hk, v4 hk4)
+    {
+        r += hk * row.r;
+        z += hk * row.z;
+        n += hk * row.n;
+        rz += hk * row.rz;
+        n4 += hk4 * row.n4;
+    }
+
+    inline __attribute__ ((always_inline)) void sum (const Gates& o)
+    {
+        r += o.r;
+        z += o.z;
+        n += o.n;
+        rz += o.rz;
+        n4 += o.n4;
+    }
+};
+
+inline __attribute__ ((always_inline)) Gates gatesOf (const Row& row, v8 hk, v4 hk4)
+{
+    return { hk * row.r, hk * row.z, hk * row.n, hk * row.rz, hk4 * row.n4 };
+}
+
+// One step of the cell: reads x0, x1 and the state, writes the new state and y.
+template <typename Weights>
+inline __attribute__ ((always_inline)) void step (const Weights& w, RecurrentCell::State& s, float x0, float x1,
+                                                  float& y0, float& y1)
+{
+    const Row i0 = w.ih (0), i1 = w.ih (1);
+    const v8 giR = splat<v8> (x0) * i0.r + splat<v8> (x1) * i1.r;
+    const v8 giZ = splat<v8> (x0) * i0.z + splat<v8> (x1) * i1.z;
+    const v8 giN = splat<v8> (x0) * i0.n + splat<v8> (x1) * i1.n;
+    const v8 giRZ = splat<v8> (x0) * i0.rz + splat<v8> (x1) * i1.rz;
+    const v4 giN4 = splat<v4> (x0) * i0.n4 + splat<v4> (x1) * i1.n4;
+
+    const v8 h8 = load<v8> (s.h);
+    const v4 h4 = load<v4> (s.h + 8);
+
+    // h · Whh as two interleaved partial sums (even and odd units): the step is bound by
+    // the latency from one hidden state to the next, and two chains finish sooner than
+    // one; more would no longer fit the vector registers.
+    Gates acc[2];
+    for (int c = 0; c < 2; ++c)
+        acc[c] = gatesOf (w.hh (c), splat<v8> (s.h[c]), splat<v4> (s.h[c]));
+
+    for (int k = 2; k < RecurrentCell::units; ++k)
+        acc[k & 1].add (w.hh (k), splat<v8> (s.h[k]), splat<v4> (s.h[k]));
+
+    acc[0].sum (acc[1]);
+    const v8 ghR = acc[0].r, ghZ = acc[0].z, ghN = acc[0].n, ghRZ = acc[0].rz;
+    const v4 ghN4 = acc[0].n4;
+
+    const v8 r8 = sigmoid (ghR + giR);
+    const v8 z8 = sigmoid (ghZ + giZ);
+    const v8 rz4 = sigmoid (ghRZ + giRZ);
+    const v4 r4 = __builtin_shufflevector (rz4, rz4, 0, 1, 2, 3);
+    const v4 z4 = __builtin_shufflevector (rz4, rz4, 4, 5, 6, 7);
+
+    const v8 n8 = tanh (r8 * ghN + giN);
+    const v4 n4 = tanh (r4 * ghN4 + giN4);
+
+    const v8 newH8 = (splat<v8> (1.0f) - z8) * n8 + h8 * z8;
+    const v4 newH4 = (splat<v4> (1.0f) - z4) * n4 + h4 * z4;
+    store (s.h, newH8);
+    store (s.h + 8, newH4);
+
+    y0 = horizontalSum (newH8 * load<v8> (s.w8[0])) + horizontalSum (newH4 * load<v4> (s.w4[0]));
+    y1 = horizontalSum (newH8 * load<v8> (s.w8[1])) + horizontalSum (newH4 * load<v4> (s.w4[1]));
+}
+
+// Runs samples [first, last) of a block, sample i on weightsFor (i). A mono layout feeds
+// its one channel to both inputs, so a centred source sounds in mono as it does in stereo.
+template <typename WeightsFor>
+inline __attribute__ ((always_inline)) void run (WeightsFor weightsFor, RecurrentCell::State& s, float* const* channels,
+                                                 int channelCount, int first, int last)
+{
+    float* left = channels[0];
+    float* right = channelCount > 1 ? channels[1] : nullptr;
+
+    // A local copy the audio can't alias, so the state may stay in registers.
+    RecurrentCell::State local = s;
+
+    for (int i = first; i < last; ++i)
+    {
+        float y0, y1;
+        step (weightsFor (i), local, left[i], right != nullptr ? right[i] : left[i], y0, y1);
+        left[i] = y0;
+        if (right != nullptr)
+            right[i] = y1;
+    }
+
+    s = local;
+}
+} // namespace cell_kernel
