@@ -1,6 +1,7 @@
 // Speed of the audio path, as multiples of real time ("x_realtime": seconds of audio
 // processed per second of CPU) so that figures from one run compare with each other.
 
+#include "engine/anti_alias_filter.h"
 #include "engine/cell.h"
 #include "engine/depth_engine.h"
 #include "engine/input_convolution.h"
@@ -138,21 +139,19 @@ BENCHMARK (inputConvolution)->ArgName ("block")->Arg (1024)->Arg (1115)->Arg (12
 void antiAliasFilter (benchmark::State& state)
 {
     const int n = 1024;
-    auto coefficients = juce::dsp::FilterDesign<float>::designFIRLowpassKaiserMethod (24000.0f, 96000.0, 0.05, -40.0);
-    juce::dsp::FIR::Filter<float> left (coefficients), right (coefficients);
-    left.reset();
-    right.reset();
+    auto design = juce::dsp::FilterDesign<float>::designFIRLowpassKaiserMethod (24000.0f, 96000.0, 0.05, -40.0);
+    const std::vector<float> taps (design->coefficients.begin(), design->coefficients.end());
+    std::array<AntiAliasFilter, 2> filters;
+    for (auto& f : filters)
+        f.prepare (taps, n);
+
     juce::AudioBuffer<float> buffer (2, n);
     fillNoise (buffer, 6);
 
     for (auto _ : state)
     {
         for (int c = 0; c < 2; ++c)
-        {
-            float* samples = buffer.getWritePointer (c);
-            juce::dsp::AudioBlock<float> block (&samples, 1, (size_t) n);
-            (c == 0 ? left : right).process (juce::dsp::ProcessContextReplacing<float> (block));
-        }
+            filters[(size_t) c].process (buffer.getWritePointer (c), n);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 

@@ -66,14 +66,9 @@ void DepthEngine::prepare (double sampleRate, int blockSize, int numInputChannel
         (float) (sampleRate * 0.5), internalRate, 0.05, -40.0);
     antiAliasCoefficients->coefficients = design->coefficients;
 
-    while (antiAliasFilters.size() > outputChannels)
-        antiAliasFilters.removeLast();
-
-    while (antiAliasFilters.size() < outputChannels)
-        antiAliasFilters.add (new juce::dsp::FIR::Filter<float> (antiAliasCoefficients));
-
-    for (auto* filter : antiAliasFilters)
-        filter->reset();
+    const std::vector<float> taps (design->coefficients.begin(), design->coefficients.end());
+    for (auto& filter : antiAliasFilters)
+        filter.prepare (taps, internalBlockSize);
 
     meter.prepare (outputChannels, blockSize);
     meterLevels.resize (2 * outputChannels);
@@ -172,11 +167,7 @@ void DepthEngine::downsampleToHost (juce::AudioBuffer<float>& buffer, int n) noe
     if (internalBlockSize > n)
     {
         for (int c = 0; c < channels; ++c)
-        {
-            float* samples = internalBuffer.getWritePointer (c);
-            juce::dsp::AudioBlock<float> block (&samples, 1, (size_t) internalBlockSize);
-            antiAliasFilters[c]->process (juce::dsp::ProcessContextReplacing<float> (block));
-        }
+            antiAliasFilters[(size_t) c].process (internalBuffer.getWritePointer (c), internalBlockSize);
     }
 
     const double downRatio = (double) internalBlockSize / (double) n;

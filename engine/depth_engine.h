@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/anti_alias_filter.h"
 #include "engine/engine_parameters.h"
 #include "engine/input_convolution.h"
 #include "engine/metering.h"
@@ -80,7 +81,7 @@ private:
     juce::AudioBuffer<float> internalBuffer;
 
     juce::dsp::FIR::Coefficients<float>::Ptr antiAliasCoefficients { new juce::dsp::FIR::Coefficients<float> (1) };
-    juce::OwnedArray<juce::dsp::FIR::Filter<float>> antiAliasFilters;
+    std::array<AntiAliasFilter, 2> antiAliasFilters;
 
     TruePeakMeter meter;
     MeterLevels meterLevels;

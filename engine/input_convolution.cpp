@@ -1,5 +1,7 @@
 #include "engine/input_convolution.h"
 
+#include "engine/simd_kernels.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -177,21 +179,7 @@ void InputConvolution::processChannel (ChannelState& state, float* samples, int 
 
 void InputConvolution::computeHead (const ChannelState& state, float* out, int first, int count) noexcept
 {
-    // Outputs side by side and taps in order: the inner loop vectorises across outputs
-    // without reordering any one output's sum.
-    const float* x = state.frame.data() + P + first;
-
-    for (int i = 0; i < count; ++i)
-        out[i] = headKernel[0] * x[i];
-
-    for (int m = 1; m < P; ++m)
-    {
-        const float k = headKernel[(size_t) m];
-        const float* xm = x - m;
-
-        for (int i = 0; i < count; ++i)
-            out[i] += k * xm[i];
-    }
+    simd::directConvolution (headKernel.data(), P, state.frame.data() + P + first, out, count);
 }
 
 void InputConvolution::completePartition (ChannelState& state) noexcept
@@ -217,16 +205,7 @@ void InputConvolution::completePartition (ChannelState& state) noexcept
         {
             const auto& x = state.history[(size_t) ((state.historyHead - (j - 1) + slots) % slots)];
             const auto& hSpec = partitionSpectra[(size_t) j - 1];
-            const float* xr = x.re.data();
-            const float* xi = x.im.data();
-            const float* hr = hSpec.re.data();
-            const float* hi = hSpec.im.data();
-
-            for (int k = 0; k < bins; ++k)
-            {
-                accRe[k] += xr[k] * hr[k] - xi[k] * hi[k];
-                accIm[k] += xr[k] * hi[k] + xi[k] * hr[k];
-            }
+            simd::complexMultiplyAccumulate (accRe, accIm, x.re.data(), x.im.data(), hSpec.re.data(), hSpec.im.data(), bins);
         }
 
         plans->inverseFrom (accumulator);

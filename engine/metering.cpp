@@ -1,5 +1,7 @@
 #include "engine/metering.h"
 
+#include "engine/simd_kernels.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -50,43 +52,39 @@ void TruePeakMeter::prepare (int newOutputChannels, int blockSize)
 
 float TruePeakMeter::peakOf (const float* h, int numSamples) noexcept
 {
-    // Tap-major copy of the table, so the four phases of one position are computed side
-    // by side.
-    struct TapMajor
-    {
-        alignas (16) float c[TruePeakMeter::historyLength][TruePeakMeter::phases];
-
-        constexpr TapMajor() : c {}
-        {
-            for (int k = 0; k < TruePeakMeter::historyLength; ++k)
-                for (int p = 0; p < TruePeakMeter::phases; ++p)
-                    c[k][p] = coefficients[p][k];
-        }
-    };
-    static constexpr TapMajor table;
-
-    alignas (16) float peak[phases] {};
+    float peak = 0.0f;
 
     // The first eleven positions see only the taps that reach back into the stored
     // history; earlier samples are not kept.
-    for (int j = 0; j < numSamples; ++j)
+    const int partial = std::min (numSamples, historyLength - 1);
+
+    for (int j = 0; j < partial; ++j)
     {
-        const int taps = std::min (j + 1, TruePeakMeter::historyLength);
-        alignas (16) float y[phases] {};
-
-        for (int k = 0; k < taps; ++k)
+        for (const auto& phase : coefficients)
         {
-            const float x = h[j - k];
-
-            for (int p = 0; p < phases; ++p)
-                y[p] += table.c[k][p] * x;
+            float y = 0.0f;
+            for (int k = 0; k <= j; ++k)
+                y += phase[k] * h[j - k];
+            peak = std::max (peak, std::abs (y));
         }
-
-        for (int p = 0; p < phases; ++p)
-            peak[p] = std::max (peak[p], std::abs (y[p]));
     }
 
-    return std::max (std::max (peak[0], peak[1]), std::max (peak[2], peak[3]));
+    // The rest as one 12-tap filter per phase, in chunks that fit on the stack.
+    constexpr int chunk = 256;
+    float y[chunk];
+
+    for (int j = partial; j < numSamples; j += chunk)
+    {
+        const int count = std::min (chunk, numSamples - j);
+
+        for (const auto& phase : coefficients)
+        {
+            simd::directConvolution (phase, historyLength, h + j, y, count);
+            peak = std::max (peak, simd::maxAbs (y, count));
+        }
+    }
+
+    return peak;
 }
 
 void TruePeakMeter::updateMeterLevels (const juce::AudioBuffer<float>& buffer, int numSamples, int bank, MeterLevels& levels) noexcept

@@ -1,0 +1,102 @@
+#include "engine/simd_kernels.h"
+
+#include <cmath>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define BRUMMEL_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+#define BRUMMEL_CLONES
+#endif
+
+namespace
+{
+typedef float v8 __attribute__ ((vector_size (32)));
+
+inline __attribute__ ((always_inline)) v8 loadu (const float* p)
+{
+    v8 v;
+    __builtin_memcpy (&v, p, sizeof v);
+    return v;
+}
+
+inline __attribute__ ((always_inline)) void storeu (float* p, v8 v)
+{
+    __builtin_memcpy (p, &v, sizeof v);
+}
+
+inline __attribute__ ((always_inline)) v8 splat (float f)
+{
+    return v8 {} + f;
+}
+} // namespace
+
+namespace simd
+{
+BRUMMEL_CLONES
+void directConvolution (const float* taps, int numTaps, const float* x, float* out, int count) noexcept
+{
+    int i = 0;
+
+    // Tiles of 32 outputs stay in registers across all taps.
+    for (; i + 32 <= count; i += 32)
+    {
+        const float* xi = x + i;
+        const v8 k0 = splat (taps[0]);
+        v8 a0 = k0 * loadu (xi), a1 = k0 * loadu (xi + 8), a2 = k0 * loadu (xi + 16), a3 = k0 * loadu (xi + 24);
+
+        for (int m = 1; m < numTaps; ++m)
+        {
+            const v8 k = splat (taps[m]);
+            const float* xm = xi - m;
+            a0 += k * loadu (xm);
+            a1 += k * loadu (xm + 8);
+            a2 += k * loadu (xm + 16);
+            a3 += k * loadu (xm + 24);
+        }
+
+        storeu (out + i, a0);
+        storeu (out + i + 8, a1);
+        storeu (out + i + 16, a2);
+        storeu (out + i + 24, a3);
+    }
+
+    for (; i + 8 <= count; i += 8)
+    {
+        v8 a = splat (taps[0]) * loadu (x + i);
+        for (int m = 1; m < numTaps; ++m)
+            a += splat (taps[m]) * loadu (x + i - m);
+        storeu (out + i, a);
+    }
+
+    for (; i < count; ++i)
+    {
+        float a = taps[0] * x[i];
+        for (int m = 1; m < numTaps; ++m)
+            a += taps[m] * x[i - m];
+        out[i] = a;
+    }
+}
+
+BRUMMEL_CLONES
+void complexMultiplyAccumulate (float* accRe, float* accIm, const float* aRe, const float* aIm,
+                                const float* bRe, const float* bIm, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        accRe[k] += aRe[k] * bRe[k] - aIm[k] * bIm[k];
+        accIm[k] += aRe[k] * bIm[k] + aIm[k] * bRe[k];
+    }
+}
+
+BRUMMEL_CLONES
+float maxAbs (const float* x, int n) noexcept
+{
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = std::abs (x[i]);
+        peak = a > peak ? a : peak;
+    }
+    return peak;
+}
+} // namespace simd
