@@ -5,6 +5,7 @@
 #include "engine/cell.h"
 #include "engine/depth_engine.h"
 #include "engine/input_convolution.h"
+#include "engine/lagrange_resampler.h"
 #include "engine/metering.h"
 #include "plugin/processor.h"
 
@@ -180,6 +181,30 @@ void meters (benchmark::State& state)
     reportRealTime (state, n / 48000.0);
 }
 BENCHMARK (meters);
+// Lagrange resampling of one 512-sample stereo block up to 1024 internal samples and back.
+void resampling (benchmark::State& state)
+{
+    std::array<LagrangeResampler, 2> up, down;
+    for (auto& r : up)
+        r.prepare (512, 1024);
+    for (auto& r : down)
+        r.prepare (1024, 512);
+    juce::AudioBuffer<float> host (2, 512), internal (2, 1024);
+    fillNoise (host, 8);
+
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            up[(size_t) c].process (0.5, host.getReadPointer (c), internal.getWritePointer (c), 1024, 512);
+            down[(size_t) c].process (2.0, internal.getReadPointer (c), host.getWritePointer (c), 512, 1024);
+        }
+        benchmark::DoNotOptimize (host.getReadPointer (0));
+    }
+
+    reportRealTime (state, 512 / 48000.0);
+}
+BENCHMARK (resampling);
 } // namespace
 
 BENCHMARK_MAIN();

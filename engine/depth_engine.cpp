@@ -49,6 +49,12 @@ void DepthEngine::prepare (double sampleRate, int blockSize, int numInputChannel
     internalBuffer.setSize (inputChannels, internalBlockSize);
     internalBuffer.clear();
 
+    // Scratch space only: positions and histories carry over from the last block.
+    for (auto& r : upsamplers)
+        r.prepare (blockSize, internalBlockSize);
+    for (auto& r : downsamplers)
+        r.prepare (internalBlockSize, blockSize);
+
     auto& variant = active();
 
     // The kernel is stored in correlation order; the convolution wants it reversed.
@@ -142,7 +148,7 @@ void DepthEngine::process (juce::AudioBuffer<float>& buffer, const EngineParamet
 
     for (int c = 0; c < channels; ++c)
         upsamplers[(size_t) c].process (upRatio, buffer.getReadPointer (c), internalBuffer.getWritePointer (c),
-                                        internalBlockSize, n, 0);
+                                        internalBlockSize, n);
 
     // A mono layout leaves the second internal channel to the cell, which feeds it the
     // first; nothing reads it uninitialised.
@@ -174,5 +180,5 @@ void DepthEngine::downsampleToHost (juce::AudioBuffer<float>& buffer, int n) noe
 
     for (int c = 0; c < channels; ++c)
         downsamplers[(size_t) c].process (downRatio, internalBuffer.getReadPointer (c), buffer.getWritePointer (c),
-                                          n, internalBlockSize, 0);
+                                          n, internalBlockSize);
 }

@@ -3,6 +3,7 @@
 #include "engine/anti_alias_filter.h"
 #include "engine/engine_parameters.h"
 #include "engine/input_convolution.h"
+#include "engine/lagrange_resampler.h"
 #include "engine/metering.h"
 #include "engine/model_document.h"
 
@@ -76,8 +77,8 @@ private:
 
     InputConvolution inputConvolution;
 
-    std::array<juce::LagrangeInterpolator, 2> upsamplers;
-    std::array<juce::LagrangeInterpolator, 2> downsamplers;
+    std::array<LagrangeResampler, 2> upsamplers;
+    std::array<LagrangeResampler, 2> downsamplers;
     juce::AudioBuffer<float> internalBuffer;
 
     juce::dsp::FIR::Coefficients<float>::Ptr antiAliasCoefficients { new juce::dsp::FIR::Coefficients<float> (1) };

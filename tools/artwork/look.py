@@ -1,0 +1,90 @@
+"""The palette and the few effects every image is built from.
+
+One place for the colours keeps the eighteen images coherent: dark grey
+controls on the grey face, gold for the brand, an orange ramp for every value
+display (level bars, Depth ring, Depth EQ arc).
+"""
+import numpy as np
+
+# The window's fill colour. The editor paints its value masks in exactly this
+# colour, so every area a mask can land on must be exactly this too.
+FACE = (60, 60, 67)
+
+FRAME_TOP = (40, 40, 46)
+FRAME_BOTTOM = (27, 27, 31)
+OUTSIDE = (14, 14, 16)
+RIM_LIGHT = (118, 118, 130)
+
+CONTROL_TOP = (58, 58, 66)
+CONTROL_BOTTOM = (30, 30, 35)
+CONTROL_EDGE = (16, 16, 19)
+DISC = (34, 34, 39)
+
+CAPTION = (178, 178, 188)
+TEXT = (226, 226, 232)
+WHITE = (255, 255, 255)
+
+GOLD_STOPS = [(0.0, (247, 224, 160)), (0.45, (222, 184, 104)),
+              (0.55, (204, 160, 80)), (1.0, (168, 122, 52))]
+ORANGE_STOPS = [(0.0, (255, 222, 164)), (0.35, (255, 176, 82)),
+                (0.7, (246, 128, 34)), (1.0, (214, 76, 12))]
+SHADOW = (0, 0, 0)
+
+
+def ramp(u, stops):
+    """Colour array for the parameter u (any shape) along colour stops."""
+    u = np.clip(u, 0.0, 1.0)
+    pos = [p for p, _ in stops]
+    out = np.empty(u.shape + (3,))
+    for c in range(3):
+        out[..., c] = np.interp(u, pos, [col[c] for _, col in stops])
+    return out
+
+
+def vertical(layer, top, bottom, stops):
+    return ramp((layer.Y - top) / max(bottom - top, 1e-9), stops)
+
+
+def two_tone(layer, top, bottom, c_top, c_bottom):
+    return vertical(layer, top, bottom, [(0.0, c_top), (1.0, c_bottom)])
+
+
+def drop_shadow(layer, sdf, blur, dy=0.0, dx=0.0, opacity=0.6, colour=SHADOW, spread=0.0):
+    """Paints the soft shadow of a shape; paint the shape itself afterwards."""
+    m = layer.cover(sdf - spread)
+    m = layer.shift(m, dx, dy)
+    layer.paint(layer.blur(m, blur), colour, opacity)
+
+
+def glow(layer, mask, blur, colour, opacity):
+    layer.paint(np.clip(layer.blur(mask, blur) * 1.0, 0, 1), colour, opacity)
+
+
+def gold_text(layer, mask, shadow=0.55, shadow_blur=0.8, shadow_dy=0.8, glow_opacity=0.0):
+    """Gold lettering with a soft dark shadow under it and optional warm glow."""
+    if shadow > 0:
+        layer.paint(layer.blur(layer.shift(mask, 0, shadow_dy), shadow_blur), SHADOW, shadow)
+    if glow_opacity > 0:
+        layer.paint(layer.blur(mask, 3.0), (255, 196, 96), glow_opacity)
+    rows = np.nonzero(mask.max(axis=1) > 0.02)[0]
+    top = layer.Y[rows[0], 0] if len(rows) else 0.0
+    bottom = layer.Y[rows[-1], 0] if len(rows) else 1.0
+    layer.paint(mask, vertical(layer, top, bottom, GOLD_STOPS))
+
+
+def dark_control(layer, sdf, top, bottom, edge=True, highlight=0.35):
+    """A dark, slightly domed control body: vertical gradient, a thin dark
+    edge and a light rim along its upper edge."""
+    body = layer.cover(sdf)
+    if edge:
+        layer.paint(body, CONTROL_EDGE)
+        inner = layer.cover(sdf + 0.6)
+    else:
+        inner = body
+    layer.paint(inner, two_tone(layer, top, bottom, CONTROL_TOP, CONTROL_BOTTOM))
+    if highlight > 0:
+        # A rim of light that fades from the top edge downwards.
+        rim = inner * (1.0 - layer.cover(sdf + 1.4, soft=3.0))
+        fade = np.clip(1.0 - (layer.Y - top) / max(0.55 * (bottom - top), 1e-9), 0.0, 1.0)
+        layer.paint(rim * fade, (150, 150, 165), highlight)
+    return inner

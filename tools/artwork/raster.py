@@ -1,0 +1,125 @@
+"""A float RGBA layer that shapes are painted into, and the blur they share.
+
+Every image is designed in on-screen pixels (the units the editor code uses)
+and rasterised straight at the PNG's own size. A few PNGs are not an exact
+multiple of their on-screen size, so a layer keeps a separate x and y scale and
+hands out the design coordinates of every pixel centre; shapes are then just
+signed distance fields over those coordinates, which gives exact anti-aliasing
+at any scale without supersampling.
+"""
+import numpy as np
+from PIL import Image
+
+
+class Layer:
+    """Premultiplied RGBA in 0..1 over a design-space rectangle.
+
+    png_size: (width, height) in PNG pixels.
+    design: (x, y, width, height) of the area the PNG covers, in on-screen units.
+    """
+
+    def __init__(self, png_size, design):
+        self.w, self.h = png_size
+        x0, y0, dw, dh = design
+        self.sx = self.w / dw
+        self.sy = self.h / dh
+        xs = x0 + (np.arange(self.w) + 0.5) / self.sx
+        ys = y0 + (np.arange(self.h) + 0.5) / self.sy
+        self.X, self.Y = np.meshgrid(xs, ys)
+        # One design unit is this many PNG pixels, for widths of edges and blurs.
+        self.scale = 0.5 * (self.sx + self.sy)
+        self.rgb = np.zeros((self.h, self.w, 3), np.float64)
+        self.a = np.zeros((self.h, self.w), np.float64)
+
+    # --- masks -----------------------------------------------------------
+
+    def cover(self, sdf, soft=1.0):
+        """Coverage of the region sdf < 0, with a one-pixel anti-aliased edge.
+
+        soft widens the edge (in PNG pixels); 1 is a crisp edge.
+        """
+        return np.clip(0.5 - sdf * self.scale / soft, 0.0, 1.0)
+
+    def blur(self, mask, sigma):
+        """Gaussian blur, sigma in design units."""
+        return gaussian(mask, sigma * self.scale)
+
+    def shift(self, mask, dx, dy):
+        """Moves a mask by (dx, dy) design units, rounded to whole PNG pixels."""
+        return shift(mask, int(round(dx * self.sx)), int(round(dy * self.sy)))
+
+    # --- painting --------------------------------------------------------
+
+    def paint(self, mask, colour, opacity=1.0):
+        """Source-over of colour (RGB 0..255 tuple or (h, w, 3) array) through mask."""
+        src_a = np.clip(mask * opacity, 0.0, 1.0)
+        col = np.asarray(colour, np.float64) / 255.0
+        if col.ndim == 1:
+            col = col[None, None, :]
+        inv = 1.0 - src_a
+        self.rgb = col * src_a[..., None] + self.rgb * inv[..., None]
+        self.a = src_a + self.a * inv
+
+    def fill_all(self, colour, opacity=1.0):
+        self.paint(np.ones((self.h, self.w)), colour, opacity)
+
+    def erase(self, mask):
+        """Cuts mask out of what is painted so far (destination-out)."""
+        keep = 1.0 - np.clip(mask, 0.0, 1.0)
+        self.rgb *= keep[..., None]
+        self.a *= keep
+
+    def image(self):
+        a = self.a
+        safe = np.where(a > 1e-9, a, 1.0)
+        rgb = np.where(a[..., None] > 1e-9, self.rgb / safe[..., None], 0.0)
+        out = np.dstack([rgb, a[..., None]])
+        out = np.clip(np.floor(out * 255.0 + 0.5), 0, 255).astype(np.uint8)
+        return Image.fromarray(out, "RGBA")
+
+
+def gaussian(mask, sigma_px):
+    """Separable Gaussian blur in PNG pixels; outside the canvas counts as zero."""
+    if sigma_px <= 0:
+        return mask
+    r = int(np.ceil(3.5 * sigma_px))
+    t = np.arange(-r, r + 1, dtype=np.float64)
+    k = np.exp(-0.5 * (t / sigma_px) ** 2)
+    k /= k.sum()
+    out = mask
+    for axis in (0, 1):
+        n = out.shape[axis]
+        nfft = _fast_len(n + 2 * r + 1)
+        spec = np.fft.rfft(out, nfft, axis=axis)
+        kspec = np.fft.rfft(k, nfft)
+        shape = [1, 1]
+        shape[axis] = kspec.shape[0]
+        full = np.fft.irfft(spec * kspec.reshape(shape), nfft, axis=axis)
+        out = np.take(full, np.arange(r, r + n), axis=axis)
+    # FFT round-off leaves tiny negative values in empty areas.
+    return np.clip(out, 0.0, None)
+
+
+def shift(mask, dx, dy):
+    out = np.zeros_like(mask)
+    h, w = mask.shape
+    if abs(dx) >= w or abs(dy) >= h:
+        return out
+    ys = slice(max(dy, 0), h + min(dy, 0))
+    xs = slice(max(dx, 0), w + min(dx, 0))
+    ys0 = slice(max(-dy, 0), h + min(-dy, 0))
+    xs0 = slice(max(-dx, 0), w + min(-dx, 0))
+    out[ys, xs] = mask[ys0, xs0]
+    return out
+
+
+def _fast_len(n):
+    # Sizes with only small prime factors keep numpy's FFT fast.
+    best = 1 << (n - 1).bit_length()
+    for p2 in (1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096):
+        for p3 in (1, 3, 9, 27, 81, 243):
+            for p5 in (1, 5, 25, 125, 625):
+                m = p2 * p3 * p5
+                if n <= m < best:
+                    best = m
+    return best

@@ -1,0 +1,127 @@
+"""Signed distance fields (negative inside) over design coordinates.
+
+Angles follow the convention of the editor's drawing code: radians, clockwise
+from twelve o'clock, so a point at angle a and radius r around (cx, cy) is
+(cx + r sin a, cy - r cos a). Keeping the artwork in the same convention means
+the numbers below can be compared one to one with the code that draws over it.
+"""
+import numpy as np
+
+
+def circle(X, Y, cx, cy, r):
+    return np.hypot(X - cx, Y - cy) - r
+
+
+def ring(X, Y, cx, cy, r_in, r_out):
+    d = np.hypot(X - cx, Y - cy)
+    return np.maximum(r_in - d, d - r_out)
+
+
+def rounded_rect(X, Y, x, y, w, h, r):
+    r = min(r, 0.5 * w, 0.5 * h)
+    cx, cy = x + 0.5 * w, y + 0.5 * h
+    qx = np.abs(X - cx) - (0.5 * w - r)
+    qy = np.abs(Y - cy) - (0.5 * h - r)
+    outside = np.hypot(np.maximum(qx, 0.0), np.maximum(qy, 0.0))
+    inside = np.minimum(np.maximum(qx, qy), 0.0)
+    return outside + inside - r
+
+
+def polygon(X, Y, pts):
+    """Exact distance to a simple polygon given as [(x, y), ...]."""
+    pts = np.asarray(pts, np.float64)
+    d2 = np.full(X.shape, np.inf)
+    inside = np.zeros(X.shape, bool)
+    n = len(pts)
+    for i in range(n):
+        ax, ay = pts[i]
+        bx, by = pts[(i + 1) % n]
+        ex, ey = bx - ax, by - ay
+        wx, wy = X - ax, Y - ay
+        t = np.clip((wx * ex + wy * ey) / (ex * ex + ey * ey), 0.0, 1.0)
+        d2 = np.minimum(d2, (wx - ex * t) ** 2 + (wy - ey * t) ** 2)
+        # Even-odd crossing test for the sign.
+        cond = (ay > Y) != (by > Y)
+        xint = ax + (Y - ay) * ex / np.where(ey == 0, 1e-12, ey)
+        inside ^= cond & (X < xint)
+    d = np.sqrt(d2)
+    return np.where(inside, -d, d)
+
+
+def union(*fields):
+    out = fields[0]
+    for f in fields[1:]:
+        out = np.minimum(out, f)
+    return out
+
+
+def intersect(*fields):
+    out = fields[0]
+    for f in fields[1:]:
+        out = np.maximum(out, f)
+    return out
+
+
+def subtract(a, b):
+    return np.maximum(a, -b)
+
+
+# --- angles ---------------------------------------------------------------
+
+def direction(a):
+    """Unit vector pointing at angle a."""
+    return np.sin(a), -np.cos(a)
+
+
+def clockwise_normal(a):
+    """Unit vector at right angles to direction(a), towards larger angles."""
+    return np.cos(a), np.sin(a)
+
+
+def point(cx, cy, r, a):
+    dx, dy = direction(a)
+    return cx + r * dx, cy + r * dy
+
+
+def angle_of(X, Y, cx, cy, start):
+    """Angle of each point, unwrapped into [start - 0.5, start + 2 pi - 0.5)."""
+    a = np.arctan2(X - cx, -(Y - cy))
+    return start - 0.5 + np.mod(a - (start - 0.5), 2.0 * np.pi)
+
+
+def beyond_line(X, Y, cx, cy, a):
+    """Signed distance from the line through the centre at angle a;
+    positive on its clockwise side."""
+    nx, ny = clockwise_normal(a)
+    return (X - cx) * nx + (Y - cy) * ny
+
+
+def wedge(X, Y, cx, cy, a_from, a_to):
+    """Points swept clockwise from a_from to a_to (a span below pi)."""
+    return np.maximum(-beyond_line(X, Y, cx, cy, a_from),
+                      beyond_line(X, Y, cx, cy, a_to))
+
+
+def sector(X, Y, cx, cy, a_from, a_to):
+    """Like wedge, for any span below two pi: the complement of the gap."""
+    span = a_to - a_from
+    if span <= np.pi:
+        return wedge(X, Y, cx, cy, a_from, a_to)
+    return -wedge(X, Y, cx, cy, a_to, a_from + 2.0 * np.pi)
+
+
+def end_cap(X, Y, cx, cy, a, r_in, r_out, length, clockwise):
+    """A rounded end stuck on the band end at angle a.
+
+    In the frame of the end line (t along the ray, s across it) it is a
+    rounded rectangle reaching `length` past the line, with corners of radius
+    `length` sitting on the line, the same shape the editor's value masks
+    give a band's moving end.
+    """
+    dx, dy = direction(a)
+    nx, ny = clockwise_normal(a)
+    t = (X - cx) * dx + (Y - cy) * dy
+    s = (X - cx) * nx + (Y - cy) * ny
+    if not clockwise:
+        s = -s
+    return rounded_rect(t, s, r_in, -length, r_out - r_in, 2.0 * length, length)
