@@ -1,5 +1,7 @@
 #include "engine/depth_engine.h"
 
+#include "engine/gain_stage.h"
+
 #include <cmath>
 
 namespace
@@ -80,21 +82,6 @@ void DepthEngine::prepare (double sampleRate, int blockSize, int numInputChannel
     meterLevels.resize (2 * outputChannels);
 }
 
-void DepthEngine::applyGain (juce::AudioBuffer<float>& buffer, int n, float& previousGain, float gain) noexcept
-{
-    if (gain == previousGain)
-    {
-        buffer.applyGain (0, n, gain);
-    }
-    else
-    {
-        // The ramp's last sample stays one step short of the new gain, which the next
-        // block applies in full.
-        buffer.applyGainRamp (0, n, previousGain, gain);
-        previousGain = gain;
-    }
-}
-
 void DepthEngine::sanitise (juce::AudioBuffer<float>& buffer, int numChannels, int n) noexcept
 {
     for (int c = 0; c < numChannels; ++c)
@@ -140,7 +127,7 @@ void DepthEngine::process (juce::AudioBuffer<float>& buffer, const EngineParamet
         previousEqAmount = eqAmount;
     }
 
-    applyGain (buffer, n, previousInputGain, linearGainFor (parameters.inputGainDb));
+    applyGainStage (buffer, n, previousInputGain, linearGainFor (parameters.inputGainDb));
     sanitise (buffer, channels, n);
     meter.updateMeterLevels (buffer, n, 0, meterLevels);
 
@@ -162,7 +149,7 @@ void DepthEngine::process (juce::AudioBuffer<float>& buffer, const EngineParamet
 
     downsampleToHost (buffer, n);
 
-    applyGain (buffer, n, previousOutputGain, linearGainFor (parameters.outputGainDb));
+    applyGainStage (buffer, n, previousOutputGain, linearGainFor (parameters.outputGainDb));
     meter.updateMeterLevels (buffer, n, 1, meterLevels);
 }
 

@@ -52,7 +52,6 @@ private:
     ModelVariant& active() noexcept { return useHighRateModel ? highRate : lowRate; }
     void setPreviousValues (const EngineParameters& parameters) noexcept;
     void downsampleToHost (juce::AudioBuffer<float>& buffer, int n) noexcept;
-    static void applyGain (juce::AudioBuffer<float>& buffer, int n, float& previousGain, float gain) noexcept;
     static void sanitise (juce::AudioBuffer<float>& buffer, int numChannels, int n) noexcept;
 
     ModelVariant lowRate;

@@ -61,6 +61,7 @@ TEST (RecurrentCell, ReproducesTheReferenceRun)
             worst = std::max (worst, std::abs (right[t] - y[2049 + t]));
         }
         EXPECT_LE (worst, 1e-5f);
+        RecordProperty (high ? "high_rate_worst_y_error" : "low_rate_worst_y_error", juce::String (worst, 3, true).toStdString());
 
         for (int k = 0; k < 12; ++k)
             EXPECT_NEAR (v.cell.hiddenState (k), hidden[(size_t) k], 1e-5f) << k;

@@ -14,6 +14,7 @@ void expectMatrixNear (const Eigen::MatrixXf& m, const std::vector<float>& flat,
             worst = std::max (worst, std::abs (m (i, r) - flat[(size_t) (i * m.cols() + r)]));
 
     EXPECT_LE (worst, tolerance) << what;
+    ::testing::Test::RecordProperty (std::string (what) + " worst error", juce::String (worst, 3, true).toStdString());
 }
 } // namespace
 

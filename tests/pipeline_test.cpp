@@ -1,4 +1,5 @@
 #include "allocation_counter.h"
+#include "engine/gain_stage.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -86,30 +87,57 @@ TEST (Pipeline, BlockSizeChangesRePrepare)
     EXPECT_EQ (engine.getPreparationCount(), prepared + 3);
 }
 
-TEST (Pipeline, GainRampsOverOneBlockThenHolds)
+TEST (GainStage, RampsOverOneBlockThenHolds)
+{
+    EXPECT_FLOAT_EQ (linearGainFor (-20.0f), 0.1f);
+    EXPECT_FLOAT_EQ (linearGainFor (20.0f), 10.0f);
+    const float g = linearGainFor (6.0f);
+    EXPECT_NEAR (g, 1.9953f, 1e-4f);
+
+    juce::AudioBuffer<float> block (2, 64);
+    float previous = 1.0f;
+
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (block.getWritePointer (c), 1.0f, 64);
+        applyGainStage (block, 64, previous, g);
+        EXPECT_EQ (previous, g);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            // Sample k of the ramp gets 1 + k (g − 1) / 64, accumulated in float; the
+            // block after it the constant g.
+            float expected = 1.0f;
+            const float step = (g - 1.0f) / 64.0f;
+            for (int k = 0; k < 64; ++k)
+            {
+                ASSERT_EQ (block.getSample (c, k), pass == 0 ? expected : g) << "pass " << pass << ", sample " << k;
+                expected += step;
+            }
+        }
+    }
+
+    // A gain of 0 clears the block.
+    float current = 0.0f;
+    applyGainStage (block, 64, current, 0.0f);
+    EXPECT_EQ (block.getMagnitude (0, 64), 0.0f);
+}
+
+TEST (Pipeline, PreparationStartsFromTheCurrentGainsWithoutARamp)
 {
     auto& engine = sharedEngine();
     EngineParameters p;
-    p.bypass = 0.0f;
+    p.inputGainDb = -20.0f;
+    p.outputGainDb = 6.0f;
     engine.prepare (48000.0, 64, 2, 2, p);
-    EXPECT_EQ (engine.getPreviousInputGain(), 1.0f);
+    EXPECT_EQ (engine.getPreviousInputGain(), linearGainFor (-20.0f));
+    EXPECT_EQ (engine.getPreviousOutputGain(), linearGainFor (6.0f));
 
-    p.inputGainDb = 6.0f;
+    p.inputGainDb = 0.0f;
     auto b = programme (2, 64, 48000.0);
     engine.process (b, p);
-    const float g = std::pow (10.0f, 0.3f);
-    EXPECT_EQ (engine.getPreviousInputGain(), g);
-
-    // The ramp itself, against the buffer's own ramp on the same input.
-    juce::AudioBuffer<float> ones (1, 64);
-    juce::FloatVectorOperations::fill (ones.getWritePointer (0), 1.0f, 64);
-    ones.applyGainRamp (0, 64, 1.0f, g);
-    EXPECT_EQ (ones.getSample (0, 0), 1.0f);
-    EXPECT_FLOAT_EQ (ones.getSample (0, 63), 1.0f + 63.0f * (g - 1.0f) / 64.0f);
-
-    EXPECT_FLOAT_EQ (linearGainFor (-20.0f), 0.1f);
-    EXPECT_FLOAT_EQ (linearGainFor (20.0f), 10.0f);
-    EXPECT_NEAR (linearGainFor (6.0f), 1.9953f, 1e-4f);
+    EXPECT_EQ (engine.getPreviousInputGain(), 1.0f);
 }
 
 TEST (Pipeline, BypassPassesAudioBitExactAndFreezesTheMeters)
@@ -217,6 +245,13 @@ TEST (Pipeline, NoAllocationWhileTheBlockSizeStays)
     {
         engine.prepare (rate, 512, 2, 2, p);
         auto b = programme (2, 512, rate);
+
+        {
+            // The counter must see allocations at all, or the check below proves nothing.
+            AllocationCounter probe;
+            std::vector<float> allocated (100);
+            ASSERT_GT (probe.count(), 0u);
+        }
 
         AllocationCounter counter;
         for (int block = 0; block < 20; ++block)
