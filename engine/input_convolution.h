@@ -6,14 +6,16 @@
 // Exact, zero-latency linear convolution of every channel with one long kernel:
 // out[t] = Σ kernel[m] · in[t − m], m = 0 … K − 1.
 //
-// The first partition of the kernel runs in the time domain, so there is no latency;
-// the rest runs as a uniformly partitioned overlap-save convolution whose output for a
-// partition is ready before its first sample is due. The cost per sample is the same
-// for every block size, and nothing is allocated while processing.
+// The kernel's first partition runs in the time domain, so nothing is delayed. The rest
+// runs in the frequency domain in stages of uniformly partitioned overlap-save
+// convolution: short partitions close to the head, long ones for the far tail, where a
+// partition's output is always computed from input that has already arrived. The cost
+// per sample does not depend on the block size, and nothing is allocated while
+// processing.
 class InputConvolution
 {
 public:
-    static constexpr int partitionSize = 128;
+    static constexpr int headLength = 128;
 
     InputConvolution();
     ~InputConvolution();
@@ -33,33 +35,17 @@ public:
 
     int getKernelLength() const noexcept { return kernelLength; }
 
+    class Stage;
+
 private:
-    struct FftPlans;
-    struct Spectrum
-    {
-        std::vector<float> re, im;
-    };
     struct ChannelState
     {
-        std::vector<float> frame;     // previous and current partition, 2P samples
-        std::vector<float> tail;      // output of the kernel's later partitions for the current partition
-        std::vector<Spectrum> history; // spectra of past frames, newest at historyHead
-        int historyHead = 0;
-        int position = 0;              // samples of the current partition already seen
+        std::vector<float> recent; // the last headLength − 1 input samples, then the current chunk
+        std::vector<float> scratch;
     };
 
-    void processChannel (ChannelState& state, float* samples, int numSamples) noexcept;
-    void computeHead (const ChannelState& state, float* out, int first, int count) noexcept;
-    void completePartition (ChannelState& state) noexcept;
-
-    std::unique_ptr<FftPlans> plans;
     int kernelLength = 0;
-    int numPartitions = 0;
-
-    std::vector<float> headKernel;          // kernel[0 … P−1]
-    std::vector<Spectrum> partitionSpectra; // spectra of kernel partitions 1 … numPartitions−1
+    std::vector<float> headKernel;
+    std::vector<std::unique_ptr<Stage>> stages;
     std::vector<ChannelState> channelStates;
-
-    std::vector<float> headScratch;
-    Spectrum accumulator;
 };

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/input_convolution.h"
+
+#include <fftw3.h>
+
+// One uniformly partitioned overlap-save convolver for the kernel taps
+// [partitionSize · firstPartition, partitionSize · (firstPartition + numPartitions)).
+// With firstPartition ≥ 1 the output for a partition only needs input from earlier
+// partitions, so it is ready before its first sample is due.
+class InputConvolution::Stage
+{
+public:
+    Stage (int partitionSize, int firstPartition, int numPartitions);
+    ~Stage();
+
+    Stage (const Stage&) = delete;
+    Stage& operator= (const Stage&) = delete;
+
+    // Takes the stage's taps from the whole kernel (shorter kernels are zero-padded).
+    void setKernel (const float* kernel, int kernelLength);
+    void setNumChannels (int numChannels);
+    void reset() noexcept;
+
+    // Adds the stage's output for count samples of channel c to out, then takes in those
+    // count input samples. count must not cross a partition boundary: see samplesToBoundary.
+    void process (int c, const float* in, float* out, int count) noexcept;
+    int samplesToBoundary (int c) const noexcept;
+
+private:
+    struct Spectrum
+    {
+        float* re = nullptr;
+        float* im = nullptr;
+    };
+    struct Channel
+    {
+        float* frame = nullptr; // previous and current partition, 2P samples
+        float* tail = nullptr;  // this stage's output for the current partition
+        std::vector<Spectrum> history;
+        int newest = 0;
+        int position = 0;
+    };
+
+    void completePartition (Channel& ch) noexcept;
+    float* allocate (int count);
+
+    const int P;
+    const int first;
+    const int count;
+    const int bins;
+
+    float* timeData = nullptr;
+    fftwf_complex* frequencyData = nullptr;
+    fftwf_plan forward = nullptr;
+    fftwf_plan inverse = nullptr;
+
+    std::vector<Spectrum> kernelSpectra;
+    std::vector<Channel> channels;
+    Spectrum accumulator;
+    std::vector<float*> allocations;
+};
