@@ -15,7 +15,6 @@ public:
 
     void process (float* samples, int numSamples) noexcept;
 
-    int getNumTaps() const noexcept { return (int) taps.size(); }
 
 private:
     std::vector<float> taps;

@@ -54,8 +54,6 @@ public:
 
     float hiddenState (int k) const noexcept { return state.h[k]; }
     float outputWeight (int k, int c) const noexcept { return k < 8 ? state.w8[c][k] : state.w4[c][k - 8]; }
-    int getBlockSize() const noexcept { return blockSize; }
-    int getChannelCount() const noexcept { return channelCount; }
 
     // The cell's running state and output layer, in the packed layout of the kernels.
     struct alignas (32) State

@@ -34,7 +34,6 @@ public:
     const MeterLevels& getMeterLevels() const noexcept { return meterLevels; }
 
     // Read-only views for tests, benchmarks and tools.
-    double getHostRate() const noexcept { return hostRate; }
     double getInternalRate() const noexcept { return internalRate; }
     int getLastBlockSize() const noexcept { return lastBlockSize; }
     int getInternalBlockSize() const noexcept { return internalBlockSize; }
@@ -44,7 +43,6 @@ public:
     float getPreviousInputGain() const noexcept { return previousInputGain; }
     float getPreviousOutputGain() const noexcept { return previousOutputGain; }
     const ModelVariant& activeVariant() const noexcept { return useHighRateModel ? highRate : lowRate; }
-    const ModelVariant& variant (bool highRateVariant) const noexcept { return highRateVariant ? highRate : lowRate; }
     const juce::dsp::FIR::Coefficients<float>& getAntiAliasCoefficients() const noexcept { return *antiAliasCoefficients; }
     bool lastBlockWasTransition() const noexcept { return transitionInLastBlock; }
 

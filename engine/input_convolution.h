@@ -33,7 +33,6 @@ public:
     // Processes the first numChannels channels in place.
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
-    int getKernelLength() const noexcept { return kernelLength; }
 
     class Stage;
 

@@ -45,7 +45,6 @@ public:
     // One channel's peak over its history and the new samples, without publishing.
     static float peakOf (const float* historyAndBlock, int numSamples) noexcept;
 
-    const juce::AudioBuffer<float>& getHistory() const noexcept { return history; }
 
 private:
     juce::AudioBuffer<float> history;
