@@ -31,20 +31,25 @@ void runGlide (const RecurrentCell::PackedWeights& a, const RecurrentCell::Packe
 
 constexpr int floatsPerWeights = (int) (sizeof (RecurrentCell::PackedWeights) / sizeof (float));
 
-void packRow (RecurrentCell::PackedRow& row, const Eigen::MatrixXf& m, Eigen::Index i) noexcept
+// The kernels compute σ(v) as ½ + ½ tanh(v / 2) and r · ghN as (1 + tanh) · ½ghN, so the
+// reset and update columns, and the recurrent candidate columns, are stored halved.
+// Halving is exact in floating point, so the results are those of the unscaled weights.
+void packRow (RecurrentCell::PackedRow& row, const Eigen::MatrixXf& m, Eigen::Index i, bool recurrent) noexcept
 {
+    const float candidateScale = recurrent ? 0.5f : 1.0f;
+
     for (int j = 0; j < 8; ++j)
     {
-        row.r[j] = m (i, j);
-        row.z[j] = m (i, 12 + j);
-        row.n[j] = m (i, 24 + j);
+        row.r[j] = 0.5f * m (i, j);
+        row.z[j] = 0.5f * m (i, 12 + j);
+        row.n[j] = candidateScale * m (i, 24 + j);
     }
 
     for (int j = 0; j < 4; ++j)
     {
-        row.rz[j] = m (i, 8 + j);
-        row.rz[4 + j] = m (i, 20 + j);
-        row.n4[j] = m (i, 32 + j);
+        row.rz[j] = 0.5f * m (i, 8 + j);
+        row.rz[4 + j] = 0.5f * m (i, 20 + j);
+        row.n4[j] = candidateScale * m (i, 32 + j);
         row.pad[j] = 0.0f;
     }
 }
@@ -76,10 +81,10 @@ void RecurrentCell::prepareCell (int newChannelCount, int newBlockSize)
 void RecurrentCell::pack (PackedWeights& w, const Eigen::MatrixXf& Wih, const Eigen::MatrixXf& Whh) noexcept
 {
     for (int i = 0; i < inputs; ++i)
-        packRow (w.ih[i], Wih, i);
+        packRow (w.ih[i], Wih, i, false);
 
     for (int k = 0; k < units; ++k)
-        packRow (w.hh[k], Whh, k);
+        packRow (w.hh[k], Whh, k, true);
 }
 
 void RecurrentCell::finishBlock() noexcept

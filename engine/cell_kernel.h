@@ -64,12 +64,12 @@ inline __attribute__ ((always_inline)) V tanh (V a)
     return absA < splat<V> (0.0004f) ? a : p / q;
 }
 
-// σ(v) = 1 / (1 + e^−v), computed as ½ + ½ tanh(v / 2): one rational approximation
-// instead of an exponential and a division on the cell's critical path.
+// σ(v) = 1 / (1 + e^−v) = ½ + ½ tanh(v / 2): one rational approximation instead of an
+// exponential and a division. Takes v / 2, which the halved weights deliver directly.
 template <typename V>
-inline __attribute__ ((always_inline)) V sigmoid (V v)
+inline __attribute__ ((always_inline)) V sigmoidOfHalf (V halfV)
 {
-    return splat<V> (0.5f) * tanh (splat<V> (0.5f) * v) + splat<V> (0.5f);
+    return splat<V> (0.5f) * tanh (halfV) + splat<V> (0.5f);
 }
 
 inline __attribute__ ((always_inline)) float horizontalSum (v8 v)
@@ -185,14 +185,17 @@ inline __attribute__ ((always_inline)) void step (const Weights& w, RecurrentCel
     const v8 ghR = acc[0].r, ghZ = acc[0].z, ghN = acc[0].n, ghRZ = acc[0].rz;
     const v4 ghN4 = acc[0].n4;
 
-    const v8 r8 = sigmoid (ghR + giR);
-    const v8 z8 = sigmoid (ghZ + giZ);
-    const v8 rz4 = sigmoid (ghRZ + giRZ);
-    const v4 r4 = __builtin_shufflevector (rz4, rz4, 0, 1, 2, 3);
-    const v4 z4 = __builtin_shufflevector (rz4, rz4, 4, 5, 6, 7);
+    // Gate sums of the reset and update columns arrive halved, and so does ghN; with
+    // r = ½ (1 + tanh), r · ghN = (1 + tanh) · ½ghN, one multiply fewer on the path from
+    // one hidden state to the next.
+    const v8 rPlus1 = tanh (ghR + giR) + splat<v8> (1.0f);
+    const v8 z8 = sigmoidOfHalf (ghZ + giZ);
+    const v8 rzT = tanh (ghRZ + giRZ);
+    const v4 rPlus1x4 = __builtin_shufflevector (rzT, rzT, 0, 1, 2, 3) + splat<v4> (1.0f);
+    const v4 z4 = splat<v4> (0.5f) * __builtin_shufflevector (rzT, rzT, 4, 5, 6, 7) + splat<v4> (0.5f);
 
-    const v8 n8 = tanh (r8 * ghN + giN);
-    const v4 n4 = tanh (r4 * ghN4 + giN4);
+    const v8 n8 = tanh (rPlus1 * ghN + giN);
+    const v4 n4 = tanh (rPlus1x4 * ghN4 + giN4);
 
     const v8 newH8 = (splat<v8> (1.0f) - z8) * n8 + h8 * z8;
     const v4 newH4 = (splat<v4> (1.0f) - z4) * n4 + h4 * z4;
