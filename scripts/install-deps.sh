@@ -13,7 +13,7 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   python3 python3-numpy python3-torch python3-pil fonts-dejavu-core
   sox
-  xvfb xauth lilv-utils jalv jackd2 jack-tools
+  xvfb xauth x11-utils lilv-utils jalv jackd2 jack-tools
 )
 
 missing=()

@@ -14,8 +14,6 @@ FONT_DIR = "/usr/share/fonts/truetype/dejavu"
 SANS = os.path.join(FONT_DIR, "DejaVuSans.ttf")
 SANS_BOLD = os.path.join(FONT_DIR, "DejaVuSans-Bold.ttf")
 SANS_LIGHT = os.path.join(FONT_DIR, "DejaVuSans-ExtraLight.ttf")
-CONDENSED = os.path.join(FONT_DIR, "DejaVuSansCondensed.ttf")
-CONDENSED_BOLD = os.path.join(FONT_DIR, "DejaVuSansCondensed-Bold.ttf")
 
 SUPERSAMPLE = 2
 
@@ -55,7 +53,6 @@ def text(layer, s, font, size, x, y, tracking=0.0, align="center", anchor="caps"
     px = max(1, int(round(size * layer.sy * SUPERSAMPLE)))
     f = _font(font, px)
     ux = layer.sx * SUPERSAMPLE
-    uy = layer.sy * SUPERSAMPLE
     width = measure(layer, s, font, size, tracking)
     if align == "center":
         left = x - 0.5 * width
@@ -96,10 +93,3 @@ def text(layer, s, font, size, x, y, tracking=0.0, align="center", anchor="caps"
         out[ys0:ys1, xs0:xs1] = m[ys0 - py0:ys1 - py0, xs0 - px0:xs1 - px0]
     return out
 
-
-def ink_box(layer, mask):
-    """(top, bottom) of the inked rows in design units, for gradient fills."""
-    rows = np.nonzero(mask.max(axis=1) > 0.02)[0]
-    if len(rows) == 0:
-        return 0.0, 1.0
-    return layer.Y[rows[0], 0], layer.Y[rows[-1], 0]

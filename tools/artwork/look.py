@@ -49,15 +49,15 @@ def two_tone(layer, top, bottom, c_top, c_bottom):
     return vertical(layer, top, bottom, [(0.0, c_top), (1.0, c_bottom)])
 
 
-def drop_shadow(layer, sdf, blur, dy=0.0, dx=0.0, opacity=0.6, colour=SHADOW, spread=0.0):
+def drop_shadow(layer, sdf, blur, dy=0.0, dx=0.0, opacity=0.6, colour=SHADOW):
     """Paints the soft shadow of a shape; paint the shape itself afterwards."""
-    m = layer.cover(sdf - spread)
+    m = layer.cover(sdf)
     m = layer.shift(m, dx, dy)
     layer.paint(layer.blur(m, blur), colour, opacity)
 
 
 def glow(layer, mask, blur, colour, opacity):
-    layer.paint(np.clip(layer.blur(mask, blur) * 1.0, 0, 1), colour, opacity)
+    layer.paint(layer.blur(mask, blur), colour, opacity)
 
 
 def gold_text(layer, mask, shadow=0.55, shadow_blur=0.8, shadow_dy=0.8, glow_opacity=0.0):

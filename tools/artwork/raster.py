@@ -53,21 +53,23 @@ class Layer:
     def paint(self, mask, colour, opacity=1.0):
         """Source-over of colour (RGB 0..255 tuple or (h, w, 3) array) through mask."""
         src_a = np.clip(mask * opacity, 0.0, 1.0)
+        if np.ndim(src_a) == 0:
+            src_a = np.full((self.h, self.w), float(src_a))
+        box = _bbox(src_a)
+        if box is None:
+            return
         col = np.asarray(colour, np.float64) / 255.0
         if col.ndim == 1:
             col = col[None, None, :]
-        inv = 1.0 - src_a
-        self.rgb = col * src_a[..., None] + self.rgb * inv[..., None]
-        self.a = src_a + self.a * inv
+        else:
+            col = col[box]
+        a = src_a[box]
+        inv = 1.0 - a
+        self.rgb[box] = col * a[..., None] + self.rgb[box] * inv[..., None]
+        self.a[box] = a + self.a[box] * inv
 
     def fill_all(self, colour, opacity=1.0):
         self.paint(np.ones((self.h, self.w)), colour, opacity)
-
-    def erase(self, mask):
-        """Cuts mask out of what is painted so far (destination-out)."""
-        keep = 1.0 - np.clip(mask, 0.0, 1.0)
-        self.rgb *= keep[..., None]
-        self.a *= keep
 
     def image(self):
         a = self.a
@@ -83,6 +85,19 @@ def gaussian(mask, sigma_px):
     if sigma_px <= 0:
         return mask
     r = int(np.ceil(3.5 * sigma_px))
+    # Blur only the part that has something in it, plus the kernel's reach.
+    box = _bbox(mask)
+    if box is None:
+        return np.zeros_like(mask)
+    (y0, y1), (x0, x1) = [(b.start, b.stop) for b in box]
+    y0, x0 = max(y0 - r, 0), max(x0 - r, 0)
+    y1, x1 = min(y1 + r, mask.shape[0]), min(x1 + r, mask.shape[1])
+    result = np.zeros_like(mask)
+    result[y0:y1, x0:x1] = _gaussian_full(mask[y0:y1, x0:x1], sigma_px, r)
+    return result
+
+
+def _gaussian_full(mask, sigma_px, r):
     t = np.arange(-r, r + 1, dtype=np.float64)
     k = np.exp(-0.5 * (t / sigma_px) ** 2)
     k /= k.sum()
@@ -98,6 +113,15 @@ def gaussian(mask, sigma_px):
         out = np.take(full, np.arange(r, r + n), axis=axis)
     # FFT round-off leaves tiny negative values in empty areas.
     return np.clip(out, 0.0, None)
+
+
+def _bbox(mask):
+    """Slices of the smallest box holding every non-zero value, or None."""
+    rows = np.flatnonzero(mask.any(axis=1))
+    if len(rows) == 0:
+        return None
+    cols = np.flatnonzero(mask.any(axis=0))
+    return slice(rows[0], rows[-1] + 1), slice(cols[0], cols[-1] + 1)
 
 
 def shift(mask, dx, dy):

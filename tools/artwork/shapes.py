@@ -62,8 +62,12 @@ def intersect(*fields):
     return out
 
 
-def subtract(a, b):
-    return np.maximum(a, -b)
+def intersect_exact(a, b):
+    """Intersection whose outside distance is right at the corners too, so
+    that growing it by r (field - r) rounds the corners with radius r.
+    Exact where the two edges meet at right angles."""
+    outside = np.hypot(np.maximum(a, 0.0), np.maximum(b, 0.0))
+    return outside + np.minimum(np.maximum(a, b), 0.0)
 
 
 # --- angles ---------------------------------------------------------------
@@ -76,11 +80,6 @@ def direction(a):
 def clockwise_normal(a):
     """Unit vector at right angles to direction(a), towards larger angles."""
     return np.cos(a), np.sin(a)
-
-
-def point(cx, cy, r, a):
-    dx, dy = direction(a)
-    return cx + r * dx, cy + r * dy
 
 
 def angle_of(X, Y, cx, cy, start):
