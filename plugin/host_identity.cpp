@@ -88,6 +88,22 @@ juce::String identifierOf (const juce::AudioProcessorParameter& parameter)
     return juce::String (parameter.getParameterIndex());
 }
 
+// JUCE 7 reports every float parameter as continuous whatever its interval, which would
+// hide Depth's 0.1 steps from the host; the count of values the range can take is what
+// the host is meant to see.
+int stepsOf (const juce::AudioProcessorParameter& parameter)
+{
+    if (auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (&parameter))
+    {
+        const auto& range = ranged->getNormalisableRange();
+
+        if (range.interval > 0.0f)
+            return juce::roundToInt ((range.end - range.start) / range.interval) + 1;
+    }
+
+    return parameter.getNumSteps();
+}
+
 HostParameter describe (const juce::AudioProcessorParameter& parameter, const juce::String& identifier)
 {
     HostParameter p;
@@ -96,7 +112,7 @@ HostParameter describe (const juce::AudioProcessorParameter& parameter, const ju
     p.shortName = parameter.getName (shortNameLength);
     p.defaultValue = parameter.getDefaultValue();
     // Older control surfaces cannot cope with more steps than this.
-    p.numSteps = juce::jmin (parameter.getNumSteps(), maxSteps);
+    p.numSteps = juce::jmin (stepsOf (parameter), maxSteps);
     p.discrete = parameter.isDiscrete();
     p.automatable = parameter.isAutomatable();
     return p;

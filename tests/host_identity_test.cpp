@@ -1,12 +1,13 @@
 #include "host_simulation.h"
 #include "plugin/host_identity.h"
-#include "plugin/parameters.h"
 #include "plugin/processor.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <iterator>
 
 using namespace host_identity;
 
@@ -281,16 +282,19 @@ TEST (HostIdentity, ParameterNamesStepsAndBypassFollowTheProcessor)
         StubProcessor stub ([] (const auto&) { return true; });
         auto* fine = new juce::AudioParameterFloat (juce::ParameterID { "fine", 1 }, longName,
                                                     juce::NormalisableRange<float> (0.0f, 1.0f, 0.0001f), 0.25f);
+        auto* coarse = new juce::AudioParameterFloat (juce::ParameterID { "coarse", 1 }, "Coarse",
+                                                      juce::NormalisableRange<float> (0.0f, 10.0f, 0.5f), 0.0f);
         auto* mode = new juce::AudioParameterChoice (juce::ParameterID { "mode", 1 }, "Mode", juce::StringArray { "A", "B", "C" }, 2);
         auto* off = new juce::AudioParameterBool (juce::ParameterID { "off", 1 }, "Off", false);
         stub.addParameter (fine);
+        stub.addParameter (coarse);
         stub.addParameter (mode);
         stub.addParameter (off);
         stub.ownBypass = c.namesOwnBypass ? off : nullptr;
 
         const auto hostBypass = makeMasterBypass();
         const auto listed = hostParameters (stub, *hostBypass);
-        ASSERT_EQ (listed.size(), c.namesOwnBypass ? 3u : 4u) << c.what;
+        ASSERT_EQ (listed.size(), c.namesOwnBypass ? 4u : 5u) << c.what;
 
         EXPECT_EQ (listed[0].name, longName.substring (0, maxNameLength));
         EXPECT_EQ (listed[0].shortName, "An U");
@@ -298,12 +302,15 @@ TEST (HostIdentity, ParameterNamesStepsAndBypassFollowTheProcessor)
         EXPECT_FLOAT_EQ (listed[0].defaultValue, 0.25f);
         EXPECT_FALSE (listed[0].discrete);
 
-        EXPECT_EQ (listed[1].numSteps, 3);
-        EXPECT_TRUE (listed[1].discrete);
-        EXPECT_FLOAT_EQ (listed[1].defaultValue, 1.0f);
+        EXPECT_EQ (listed[1].numSteps, 21);
+        EXPECT_FALSE (listed[1].discrete);
+
+        EXPECT_EQ (listed[2].numSteps, 3);
+        EXPECT_TRUE (listed[2].discrete);
+        EXPECT_FLOAT_EQ (listed[2].defaultValue, 1.0f);
 
         // The host ties its bypass to the processor's switch when there is one.
-        EXPECT_EQ (listed[2].identifier, c.namesOwnBypass ? juce::String (masterBypassIdentifier) : juce::String ("off"));
+        EXPECT_EQ (listed[3].identifier, c.namesOwnBypass ? juce::String (masterBypassIdentifier) : juce::String ("off"));
         EXPECT_EQ (listed.back().identifier, masterBypassIdentifier);
         EXPECT_EQ (listed.back().name, c.namesOwnBypass ? juce::String ("Off") : juce::String (masterBypassName));
     }

@@ -1,0 +1,371 @@
+#include "vst3_bundle.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// The built .vst3 loaded through JUCE's VST3 hosting, as a DAW would load it: everything
+// here goes through the binary's factory, its edit controller and its processor.
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+struct OwnParameter
+{
+    const char* name;
+    float normalisedDefault;
+    const char* defaultText;
+    bool isSwitch;
+};
+
+// Ours, in the host's index order.
+const OwnParameter ownParameters[] = { { "Input Gain", 0.5f, "0.00", false },   { "Output Gain", 0.5f, "0.00", false },
+                                       { "Depth", 0.5f, "0.0", false },         { "Depth EQ", 0.0f, "1.0", false },
+                                       { "Depth EQ Switch", 1.0f, "On", true }, { "IO Link Switch", 0.0f, "Off", true },
+                                       { "Bypass", 0.0f, "Off", true } };
+
+juce::PluginDescription description()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, vst3_bundle::folder().getFullPathName());
+
+    if (types.size() != 1)
+        throw std::runtime_error ("expected one plug-in in the bundle, found " + std::to_string (types.size()));
+
+    return *types[0];
+}
+
+std::unique_ptr<juce::AudioPluginInstance> load()
+{
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (description(), rate, blockSize, error);
+
+    if (instance == nullptr)
+        throw std::runtime_error ("could not load the plug-in: " + error.toStdString());
+
+    return instance;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPrepared (const Set& set = Set::stereo())
+{
+    auto instance = load();
+
+    if (! instance->setBusesLayout ({ { set }, { set } }))
+        throw std::runtime_error ("layout refused");
+
+    instance->prepareToPlay (rate, blockSize);
+    return instance;
+}
+
+juce::AudioProcessorParameter& parameter (juce::AudioPluginInstance& instance, const char* name)
+{
+    for (auto* p : instance.getParameters())
+        if (p->getName (100) == name)
+            return *p;
+
+    throw std::runtime_error (std::string ("no parameter named ") + name);
+}
+
+void setPlain (juce::AudioPluginInstance& instance, const char* name, float normalised)
+{
+    parameter (instance, name).setValueNotifyingHost (normalised);
+}
+
+struct Run
+{
+    juce::AudioBuffer<float> in, out;
+};
+
+// Two tones and a burst, different per channel, block by block through the plug-in.
+Run run (juce::AudioPluginInstance& instance, int blocks, bool hostBypass = false)
+{
+    const int channels = instance.getTotalNumInputChannels();
+    Run r { juce::AudioBuffer<float> (channels, blocks * blockSize), juce::AudioBuffer<float> (channels, blocks * blockSize) };
+
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < r.in.getNumSamples(); ++i)
+        {
+            const double t = i / rate;
+            r.in.setSample (c, i, (float) (0.25 * std::sin (2.0 * M_PI * (220.0 + 5.0 * c) * t)
+                                           + 0.15 * std::sin (2.0 * M_PI * 1250.0 * t + c)
+                                           + 0.1 * std::exp (-30.0 * std::fmod (t, 0.25)) * std::sin (2.0 * M_PI * 2300.0 * t)));
+        }
+
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::AudioBuffer<float> block (channels, blockSize);
+
+        for (int c = 0; c < channels; ++c)
+            block.copyFrom (c, 0, r.in, c, b * blockSize, blockSize);
+
+        if (hostBypass)
+            instance.processBlockBypassed (block, midi);
+        else
+            instance.processBlock (block, midi);
+
+        for (int c = 0; c < channels; ++c)
+            r.out.copyFrom (c, b * blockSize, block, c, 0, blockSize);
+    }
+
+    return r;
+}
+
+bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (a.getSample (c, i) != b.getSample (c, i))
+                return false;
+
+    return true;
+}
+
+bool allFinite (const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (! std::isfinite (b.getSample (c, i)))
+                return false;
+
+    return true;
+}
+
+double rmsOfDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from)
+{
+    double sum = 0.0;
+    int n = 0;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = from; i < a.getNumSamples(); ++i, ++n)
+            sum += juce::square ((double) a.getSample (c, i) - b.getSample (c, i));
+
+    return std::sqrt (sum / juce::jmax (1, n));
+}
+
+double rms (const juce::AudioBuffer<float>& b, int from)
+{
+    double sum = 0.0;
+    int n = 0;
+
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = from; i < b.getNumSamples(); ++i, ++n)
+            sum += juce::square ((double) b.getSample (c, i));
+
+    return std::sqrt (sum / juce::jmax (1, n));
+}
+} // namespace
+
+TEST (Vst3Host, ScanShowsNameVendorVersionAndCategory)
+{
+    const auto d = description();
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_EQ (d.name, "The Brummel");
+    EXPECT_EQ (d.manufacturerName, "Tessary");
+    EXPECT_EQ (d.version, "1.0.0");
+    EXPECT_EQ (d.category, "Fx|Spatial");
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_EQ (d.numOutputChannels, 2);
+}
+
+TEST (Vst3Host, AnEffectWithoutMidiLatencyOrTail)
+{
+    auto instance = load();
+    EXPECT_EQ (instance->getName(), "The Brummel");
+    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_FALSE (instance->isMidiEffect());
+    EXPECT_TRUE (instance->hasEditor());
+
+    for (double r : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        instance->prepareToPlay (r, blockSize);
+        EXPECT_EQ (instance->getLatencySamples(), 0) << r;
+        EXPECT_EQ (instance->getTailLengthSeconds(), 0.0) << r;
+        instance->releaseResources();
+    }
+}
+
+TEST (Vst3Host, OffersExactlyMonoToMonoAndStereoToStereo)
+{
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
+    const Case cases[] = { { Set::mono(), Set::mono(), true },           { Set::stereo(), Set::stereo(), true },
+                           { Set::mono(), Set::stereo(), false },        { Set::stereo(), Set::mono(), false },
+                           { Set::create5point1(), Set::create5point1(), false },
+                           { Set::createLCR(), Set::createLCR(), false } };
+
+    auto instance = load();
+
+    for (const auto& c : cases)
+    {
+        const juce::AudioProcessor::BusesLayout layout { { c.in }, { c.out } };
+        EXPECT_EQ (instance->checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+
+        if (! c.accepted)
+            continue;
+
+        ASSERT_TRUE (instance->setBusesLayout (layout));
+        instance->prepareToPlay (rate, blockSize);
+        EXPECT_EQ (instance->getTotalNumOutputChannels(), c.out.size());
+
+        const auto r = run (*instance, 8);
+        EXPECT_TRUE (allFinite (r.out));
+        EXPECT_GT (rms (r.out, 4 * blockSize), 0.01) << c.in.getDescription();
+        instance->releaseResources();
+    }
+}
+
+TEST (Vst3Host, ListsOurSevenParametersThenItsOwnBypass)
+{
+    auto instance = load();
+    const auto& params = instance->getParameters();
+    ASSERT_EQ (params.size(), (int) std::size (ownParameters) + 1);
+
+    for (int i = 0; i < (int) std::size (ownParameters); ++i)
+    {
+        const auto& e = ownParameters[i];
+        auto* p = params[i];
+        EXPECT_EQ (p->getName (100), e.name);
+        EXPECT_TRUE (p->isAutomatable()) << e.name;
+        EXPECT_NEAR (p->getDefaultValue(), e.normalisedDefault, 1e-6f) << e.name;
+        EXPECT_NEAR (p->getValue(), e.normalisedDefault, 1e-6f) << e.name;
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 100), e.defaultText) << e.name;
+        EXPECT_EQ (p->getLabel(), "") << e.name;
+
+        if (e.isSwitch)
+        {
+            EXPECT_EQ (p->getNumSteps(), 2) << e.name;
+            EXPECT_TRUE (p->isDiscrete()) << e.name;
+        }
+
+        EXPECT_NE (p, instance->getBypassParameter()) << e.name;
+    }
+
+    // The format's own bypass, which the host's bypass button drives.
+    auto* hostBypass = instance->getBypassParameter();
+    ASSERT_NE (hostBypass, nullptr);
+    EXPECT_EQ (hostBypass, params.getLast());
+    EXPECT_EQ (hostBypass->getValue(), 0.0f);
+}
+
+TEST (Vst3Host, ParametersSetByTheHostChangeTheSound)
+{
+    auto instance = loadPrepared();
+    const int settle = 16 * blockSize;
+
+    const auto plain = run (*instance, 32);
+
+    setPlain (*instance, "Output Gain", 0.0f); // -20 dB
+    const auto quiet = run (*instance, 32);
+    EXPECT_NEAR (rms (quiet.out, settle) / rms (plain.out, settle), 0.1, 0.005);
+
+    setPlain (*instance, "Output Gain", 0.5f);
+    setPlain (*instance, "Depth", 0.0f);
+    const auto back = run (*instance, 32);
+    setPlain (*instance, "Depth", 1.0f);
+    const auto front = run (*instance, 32);
+
+    EXPECT_TRUE (allFinite (back.out) && allFinite (front.out));
+    EXPECT_GT (rmsOfDifference (back.out, front.out, settle), 0.01 * rms (back.out, settle));
+}
+
+TEST (Vst3Host, EveryParameterIsSetThroughTheHostAndRestoredIntoAFreshInstance)
+{
+    struct Setting
+    {
+        const char* name;
+        float normalised;
+        const char* text;
+    };
+    // Away from every default, as the plug-in shows them back to the host.
+    const Setting settings[] = { { "Input Gain", 0.3125f, "-7.50" },   { "Output Gain", 0.58125f, "3.25" },
+                                 { "Depth", 0.8f, "9.0" },             { "Depth EQ", 0.8f, "3.4" },
+                                 { "Depth EQ Switch", 0.0f, "Off" },   { "IO Link Switch", 1.0f, "On" },
+                                 { "Bypass", 1.0f, "On" } };
+
+    juce::MemoryBlock state;
+    {
+        auto instance = loadPrepared();
+
+        for (const auto& s : settings)
+            setPlain (*instance, s.name, s.normalised);
+
+        // A host hands parameter changes over with the next block.
+        run (*instance, 2);
+
+        for (const auto& s : settings)
+        {
+            auto& p = parameter (*instance, s.name);
+            EXPECT_NEAR (p.getValue(), s.normalised, 1e-6f) << s.name;
+            EXPECT_EQ (p.getText (p.getValue(), 100), s.text) << s.name;
+        }
+
+        instance->getStateInformation (state);
+    }
+
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto fresh = loadPrepared();
+
+    for (const auto& e : ownParameters)
+        ASSERT_NEAR (parameter (*fresh, e.name).getValue(), e.normalisedDefault, 1e-6f) << e.name;
+
+    fresh->setStateInformation (state.getData(), (int) state.getSize());
+    run (*fresh, 1);
+
+    for (const auto& s : settings)
+    {
+        auto& p = parameter (*fresh, s.name);
+        EXPECT_NEAR (p.getValue(), s.normalised, 1e-6f) << s.name;
+        EXPECT_EQ (p.getText (p.getValue(), 100), s.text) << s.name;
+    }
+
+    // "Bypass" came back on, so the restored instance passes its input through.
+    const auto r = run (*fresh, 4);
+    EXPECT_TRUE (identical (r.in, r.out));
+}
+
+TEST (Vst3Host, HostBypassAndOurBypassBothPassAudioUnchanged)
+{
+    for (const auto& set : { Set::mono(), Set::stereo() })
+    {
+        auto instance = loadPrepared (set);
+        auto& ownBypass = parameter (*instance, "Bypass");
+        auto& hostBypass = *instance->getBypassParameter();
+        setPlain (*instance, "Depth", 0.85f);
+
+        const auto processed = run (*instance, 8);
+        ASSERT_FALSE (identical (processed.in, processed.out)) << set.getDescription();
+
+        const auto hostBypassed = run (*instance, 8, true);
+        EXPECT_TRUE (identical (hostBypassed.in, hostBypassed.out)) << set.getDescription();
+        EXPECT_EQ (hostBypass.getValue(), 1.0f);
+        EXPECT_EQ (ownBypass.getValue(), 0.0f);
+
+        ownBypass.setValueNotifyingHost (1.0f);
+        const auto ownBypassed = run (*instance, 8);
+        EXPECT_TRUE (identical (ownBypassed.in, ownBypassed.out)) << set.getDescription();
+        EXPECT_EQ (hostBypass.getValue(), 0.0f);
+        EXPECT_EQ (ownBypass.getValue(), 1.0f);
+
+        ownBypass.setValueNotifyingHost (0.0f);
+        const auto resumed = run (*instance, 8);
+        EXPECT_FALSE (identical (resumed.in, resumed.out)) << set.getDescription();
+        EXPECT_TRUE (allFinite (resumed.out));
+    }
+}
