@@ -91,12 +91,27 @@ void complexMultiplyAccumulate (float* accRe, float* accIm, const float* aRe, co
 BRUMMEL_CLONES
 float maxAbs (const float* x, int n) noexcept
 {
+    // Lane-wise maxima first; a NaN fails the comparison and leaves the lane as it was.
+    v8 peak8 = splat (0.0f);
+    int i = 0;
+
+    for (; i + 8 <= n; i += 8)
+    {
+        v8 v = loadu (x + i);
+        v = v < splat (0.0f) ? -v : v;
+        peak8 = v > peak8 ? v : peak8;
+    }
+
     float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
+    for (int lane = 0; lane < 8; ++lane)
+        peak = peak8[lane] > peak ? peak8[lane] : peak;
+
+    for (; i < n; ++i)
     {
         const float a = std::abs (x[i]);
         peak = a > peak ? a : peak;
     }
+
     return peak;
 }
 } // namespace simd
