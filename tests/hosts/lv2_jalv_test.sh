@@ -40,7 +40,8 @@ wait_for() { # tenths of a second, command...
 }
 
 # Only the bundle under test, never an installed copy; a server name no other test uses.
-export LV2_PATH=$(dirname "$bundle")
+# The system bundles tell lilv what the plug-in classes are.
+export LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2"
 export JACK_DEFAULT_SERVER="brummeltest-$$"
 export JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1
 
@@ -50,7 +51,8 @@ lv2info "$uri" >"$work/lv2info.log" 2>&1 || give_up "lv2info $uri"
 
 info_has() { grep -Eq "$1" "$work/lv2info.log" || fail "lv2info shows no line like '$1'"; }
 info_has $'^\tName: +The Brummel$'
-info_has $'^\tClass: +Plugin$'
+info_has $'^\tClass: +Spatial Plugin$'
+info_has $'^\tAuthor Email: +mailto:support@tessary.com$'
 info_has $'^\tAuthor: +Tessary$'
 info_has 'Has latency: +yes'
 
