@@ -1,17 +1,194 @@
 #include "editor/editor.h"
 
+#include "editor/image_pipeline.h"
+#include "plugin/factory_presets.h"
+#include "plugin/parameters.h"
 #include "plugin/processor.h"
 
-VelariAudioProcessorEditor::VelariAudioProcessorEditor (VelariAudioProcessor& p, juce::AudioProcessorValueTreeState& state)
-    : juce::AudioProcessorEditor (p), audioProcessor (p), valueTreeState (state)
+#include <BinaryData.h>
+
+namespace
 {
+void setSliderStyle (juce::Slider& slider, juce::Slider::SliderStyle style)
+{
+    slider.setSliderStyle (style);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 80, 20);
+}
+} // namespace
+
+VelariAudioProcessorEditor::VelariAudioProcessorEditor (VelariAudioProcessor& p, juce::AudioProcessorValueTreeState& state)
+    : juce::AudioProcessorEditor (p),
+      audioProcessor (p),
+      valueTreeState (state),
+      ioSegment (&p),
+      presetSegment (*this)
+{
+    using APVTS = juce::AudioProcessorValueTreeState;
+    using namespace parameter_ids;
+
+    scale = 1.0f;
+
+    {
+        int size = 0;
+        if (const char* data = BinaryData::getNamedResource ("background1_png", size))
+            backgroundImage = juce::ImageCache::getFromMemory (data, size);
+    }
+
+    // A click on an area no segment covers hides the Depth value label.
+    addAndMakeVisible (backgroundButton);
+    backgroundButton.onClick = [this] { depthSegment.valueLabel.setVisible (false); };
+
+    addAndMakeVisible (presetSegment);
+    addAndMakeVisible (ioSegment);
+
+    setSliderStyle (ioSegment.inputSlider, juce::Slider::LinearVertical);
+    inputGainAttachment = std::make_unique<APVTS::SliderAttachment> (valueTreeState, inputGain, ioSegment.inputSlider);
+    setSliderStyle (ioSegment.outputSlider, juce::Slider::LinearVertical);
+    outputGainAttachment = std::make_unique<APVTS::SliderAttachment> (valueTreeState, outputGain, ioSegment.outputSlider);
+    ioLinkAttachment = std::make_unique<APVTS::ButtonAttachment> (valueTreeState, ioLinkSwitch, ioSegment.linkButton);
+
+    ioSegment.inputSlider.addListener (this);
+    ioSegment.outputSlider.addListener (this);
+    lastInputValue = ioSegment.inputSlider.getValue();
+    lastOutputValue = ioSegment.outputSlider.getValue();
+
+    addAndMakeVisible (depthSegment);
+    setSliderStyle (depthSegment.depthSlider, juce::Slider::RotaryVerticalDrag);
+    depthAttachment = std::make_unique<APVTS::SliderAttachment> (valueTreeState, depth, depthSegment.depthSlider);
+
+    addAndMakeVisible (eqSegment);
+    setSliderStyle (eqSegment.eqSlider, juce::Slider::RotaryVerticalDrag);
+    depthEqAttachment = std::make_unique<APVTS::SliderAttachment> (valueTreeState, depthEq, eqSegment.eqSlider);
+    depthEqSwitchAttachment = std::make_unique<APVTS::ButtonAttachment> (valueTreeState, depthEqSwitch, eqSegment.eqButton);
+    // Opened with the EQ already off, the switch never changes state, so its handler
+    // does not run: copy its state by hand.
+    eqSegment.eqLookAndFeel.eqOn = eqSegment.eqButton.getToggleState();
+
+    addAndMakeVisible (informationSegment);
+    informationSegment.infoButton.onStateChange = [this] { repaint(); };
+
+    addAndMakeVisible (bypassSegment);
+    bypassSegment.bypassButton.onStateChange = [this] { repaint(); };
+    bypassAttachment = std::make_unique<APVTS::ButtonAttachment> (valueTreeState, bypass, bypassSegment.bypassButton);
+
+    bypassSegment.scale = scale;
+    bypassSegment.bypassButton.scale = scale;
+    depthSegment.scale = scale;
+    depthSegment.valueLabel.setFont (juce::Font (17.0f * scale, juce::Font::plain));
+    depthSegment.depthLookAndFeel.scale = scale;
+    eqSegment.scale = scale;
+    eqSegment.eqLookAndFeel.scale = scale;
+    eqSegment.eqButton.scale = scale;
+    informationSegment.scale = scale;
+    informationSegment.infoButton.scale = scale;
+    ioSegment.scale = scale;
+    ioSegment.sliderLookAndFeel.scale = scale;
+    ioSegment.linkButton.scale = scale;
+    ioSegment.volumeMeter.scale = scale;
+    presetSegment.scale = scale;
+    presetMenuScale = scale;
+    presetSegment.presetButton.scale = scale;
+
+    ioSegment.volumeMeter.inputPeakButton.setBounds ((int) (-4.0f * scale), 0, (int) (69.0f * scale), (int) (23.0f * scale));
+    ioSegment.volumeMeter.outputPeakButton.setBounds ((int) (73.0f * scale), 0, (int) (69.0f * scale), (int) (23.0f * scale));
+
+    setSize ((int) ((float) editorWidth * scale), (int) ((float) editorHeight * scale));
+
+    backgroundImage = backgroundImage.rescaled (backgroundImage.getWidth() / 2, backgroundImage.getHeight() / 2,
+                                                juce::Graphics::highResamplingQuality);
+
     setResizable (false, false);
-    setSize (editorWidth, editorHeight);
 }
 
-VelariAudioProcessorEditor::~VelariAudioProcessorEditor() = default;
+VelariAudioProcessorEditor::~VelariAudioProcessorEditor()
+{
+    ioSegment.inputSlider.removeListener (this);
+    ioSegment.outputSlider.removeListener (this);
+}
 
 void VelariAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff2b2b30));
+    const float s = scale;
+    const int w = getWidth();
+    const int h = getHeight();
+    const auto scaled = [s] (float v) { return (int) (v * s); };
+
+    backgroundButton.setBounds (0, 0, scaled (720.0f), scaled (480.0f));
+
+    g.fillAll (editor_images::panelColour);
+    editor_images::drawStretched (g, backgroundImage, 0, 0, scaled (720.0f), scaled (480.0f));
+
+    ioSegment.setBounds (scaled (38.0f), scaled (57.0f), scaled (150.0f), scaled (410.0f));
+    depthSegment.setBounds ((int) ((float) (w / 2) - 155.0f * s), scaled (83.0f), scaled (310.0f), scaled (310.0f));
+    eqSegment.setBounds (scaled (540.0f), scaled (70.0f), scaled (160.0f), scaled (380.0f));
+
+    if (bypassSegment.bypassButton.getToggleState())
+        bypassSegment.setBounds (0, 0, w, h);
+    else
+        bypassSegment.setBounds (scaled (533.0f), scaled (23.0f), scaled (86.0f), scaled (44.0f));
+
+    if (informationSegment.infoButton.getToggleState())
+        informationSegment.setBounds (0, 0, w, h);
+    else
+        informationSegment.setBounds (scaled (522.0f), scaled (443.0f), scaled (190.0f), scaled (30.0f));
+
+    presetSegment.setBounds (scaled (66.0f), scaled (23.0f), scaled (84.0f), scaled (44.0f));
+}
+
+void VelariAudioProcessorEditor::resized()
+{
+    // Layout is done in paint.
+}
+
+void VelariAudioProcessorEditor::childrenChanged()
+{
+    applyPendingPreset();
+}
+
+void VelariAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
+{
+    auto& input = ioSegment.inputSlider;
+    auto& output = ioSegment.outputSlider;
+
+    // The other gain moves by the opposite amount. Its notification arrives later and
+    // then finds no difference, so the two sliders do not echo each other.
+    if (ioSegment.linkButton.getToggleState())
+    {
+        if (slider == &input)
+            output.setValue (output.getValue() - (input.getValue() - lastInputValue), juce::sendNotificationAsync);
+        else if (slider == &output)
+            input.setValue (input.getValue() - (output.getValue() - lastOutputValue), juce::sendNotificationAsync);
+    }
+
+    lastInputValue = input.getValue();
+    lastOutputValue = output.getValue();
+}
+
+void VelariAudioProcessorEditor::applyPendingPreset()
+{
+    if (! presetSegment.presetPending)
+        return;
+
+    presetSegment.presetPending = false;
+
+    if (const auto* preset = findFactoryPreset (presetSegment.selectedPresetId))
+        applyPresetValues (preset->inputGain, preset->outputGain, preset->ioLink, preset->depth, preset->depthEq);
+}
+
+void VelariAudioProcessorEditor::applyPresetValues (float inputGain, float outputGain, bool linkOn, float depth, float depthEq)
+{
+    // Unlink first, so that setting one gain does not drag the other along.
+    ioSegment.linkButton.setToggleState (false, juce::sendNotification);
+    ioSegment.inputSlider.setValue (inputGain, juce::sendNotificationAsync);
+    ioSegment.outputSlider.setValue (outputGain, juce::sendNotificationAsync);
+
+    // The slider notifications arrive later and must find nothing to follow, even with
+    // the link switched on below.
+    lastInputValue = inputGain;
+    lastOutputValue = outputGain;
+
+    ioSegment.linkButton.setToggleState (linkOn, juce::sendNotification);
+    depthSegment.depthSlider.setValue (depth, juce::sendNotificationAsync);
+    eqSegment.eqSlider.setValue (depthEq, juce::sendNotificationAsync);
+    eqSegment.eqButton.setToggleState (true, juce::sendNotification);
 }

@@ -1,11 +1,20 @@
 #pragma once
 
+#include "editor/bypass_segment.h"
+#include "editor/depth_segment.h"
+#include "editor/eq_segment.h"
+#include "editor/information_segment.h"
+#include "editor/io_segment.h"
+#include "editor/preset_segment.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class VelariAudioProcessor;
 
-// The plug-in window: a fixed 720 × 480 panel.
-class VelariAudioProcessorEditor : public juce::AudioProcessorEditor
+// The plug-in window: a fixed 720 × 480 panel of six segments. Layout is done in paint,
+// so anything that changes the layout repaints the editor. Besides the attachments it
+// runs the input/output link and applies the factory presets.
+class VelariAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Slider::Listener
 {
 public:
     static constexpr int editorWidth = 720;
@@ -14,11 +23,42 @@ public:
     VelariAudioProcessorEditor (VelariAudioProcessor& processor, juce::AudioProcessorValueTreeState& state);
     ~VelariAudioProcessorEditor() override;
 
+    void childrenChanged() override;
     void paint (juce::Graphics& g) override;
+    void resized() override;
+    void sliderValueChanged (juce::Slider* slider) override;
 
-private:
+    void applyPresetValues (float inputGain, float outputGain, bool linkOn, float depth, float depthEq);
+
     VelariAudioProcessor& audioProcessor;
     juce::AudioProcessorValueTreeState& valueTreeState;
+
+    IOSegment ioSegment;
+    DepthSegment depthSegment;
+    EqSegment eqSegment;
+
+    // Declared after the segments that hold their controls, so they go first.
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputGainAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> outputGainAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> depthAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> depthEqAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> depthEqSwitchAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> ioLinkAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
+
+    juce::Image backgroundImage;
+    juce::ImageButton backgroundButton;
+    BypassSegment bypassSegment;
+    InformationSegment informationSegment;
+    PresetSegment presetSegment;
+
+    float scale = 1.0f;
+    // The gains the link last saw; the link moves the other gain by the difference.
+    double lastInputValue = 0.0;
+    double lastOutputValue = 0.0;
+
+private:
+    void applyPendingPreset();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelariAudioProcessorEditor)
 };

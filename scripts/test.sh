@@ -4,4 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/build.sh
-ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 900
+# Editor tests open menus and windows: they run on a virtual display.
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 900

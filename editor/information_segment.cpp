@@ -1,0 +1,91 @@
+#include "editor/information_segment.h"
+
+#include "editor/image_pipeline.h"
+
+// The manual lives on the maker's site; builds for a mirror or a staging site set the host.
+#ifndef BRUMMEL_MANUAL_HOST
+ #define BRUMMEL_MANUAL_HOST "tessary.com"
+#endif
+
+InfoToggleBtn::InfoToggleBtn()
+    : panelImage (editor_images::loadHalved ("InfoBg_png")),
+      logoImage (editor_images::loadHalved ("QX_logo_png")),
+      logoHoverImage (editor_images::loadHalved ("QX_logo_down_png"))
+{
+}
+
+void InfoToggleBtn::paintButton (juce::Graphics& g, bool, bool)
+{
+    const float s = scale;
+    const bool down = getState() == juce::Button::buttonDown;
+    const bool on = getToggleState();
+    const bool over = isMouseOver (false);
+
+    const juce::Image* centred = nullptr;
+
+    if (! (down && on))
+    {
+        if (over && ! on)
+            centred = &logoHoverImage;
+        else if (on)
+            centred = &panelImage;
+        else
+            centred = &logoImage;
+    }
+
+    if (on)
+    {
+        // The wordmark stays in place while the button covers the window; (617, 458) is
+        // the centre of the small bounds.
+        const int w = editor_images::drawnSize (logoImage.getWidth(), s);
+        const int h = editor_images::drawnSize (logoImage.getHeight(), s);
+        editor_images::drawStretched (g, logoImage, (int) (617.0f * s - (float) (w / 2)), (int) (458.0f * s - (float) (h / 2)), w, h);
+    }
+
+    if (centred != nullptr)
+        editor_images::drawCentred (g, *centred, getWidth(), getHeight(), s);
+}
+
+InformationSegment::InformationSegment()
+{
+    addAndMakeVisible (infoButton);
+    addAndMakeVisible (panelBlocker);
+    addAndMakeVisible (manualLink);
+
+    manualLink.onClick = [] { openUserManual(); };
+}
+
+juce::URL InformationSegment::userManualUrl()
+{
+    return juce::URL ("https://" BRUMMEL_MANUAL_HOST "/product/the-brummel/#user-manual");
+}
+
+void InformationSegment::openUserManual()
+{
+    // Nothing to tell the user if no browser starts.
+    userManualUrl().launchInDefaultBrowser();
+}
+
+void InformationSegment::paint (juce::Graphics&)
+{
+    const float s = scale;
+    const int width = getWidth();
+    const int height = getHeight();
+
+    infoButton.setBounds (0, 0, width, height);
+
+    if (infoButton.getToggleState())
+    {
+        // The blocker swallows clicks on the panel, so that only clicks outside close it.
+        const int w = (int) (270.0f * s);
+        const int h = (int) (180.0f * s);
+        panelBlocker.setBounds (width / 2 - w / 2, height / 2 - h / 2, w, h);
+
+        manualLink.setEnabled (true);
+        manualLink.setBounds (panelBlocker.getX() + (int) (113.0f * s), (int) (268.0f * s), (int) (45.0f * s), (int) (12.0f * s));
+    }
+    else
+    {
+        manualLink.setEnabled (false);
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class VelariAudioProcessor;
+
+// Polls the processor's true-peak levels and masks the unlit part of the four level bars
+// that IOSegment paints underneath. Bars: input L, input R, output L, output R.
+class VolumeMeter : public juce::Component, public juce::Timer
+{
+public:
+    static constexpr float floorDb = -60.0f;
+    static constexpr int fastPeriodMs = 50;
+    static constexpr int slowPeriodMs = 333;
+    static constexpr int quietTicksForSlowRate = 45;
+
+    VolumeMeter();
+
+    void paint (juce::Graphics& g) override;
+    void timerCallback() override;
+
+    void drawBarMask (juce::Graphics& g, float x, float y, float h);
+
+    struct Bar
+    {
+        float previousLevel = floorDb;
+        float currentLevel = floorDb;
+    };
+
+    juce::ImageButton inputPeakButton;
+    juce::ImageButton outputPeakButton;
+    Bar bars[4];
+    float lastDisplayLevel[4] = { floorDb, floorDb, floorDb, floorDb };
+    float overPeak[2] = { floorDb, floorDb };
+    int quietTicks = 0;
+    float displayLevel[4] = { floorDb, floorDb, floorDb, floorDb };
+    bool fastRefresh = false;
+    VelariAudioProcessor* processor = nullptr;
+    float scale = 1.0f;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VolumeMeter)
+};

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "editor/editor.h"
+#include "plugin/processor.h"
+
+#include <gtest/gtest.h>
+
+// JUCE's own dispatch helper; the build leaves out runDispatchLoopUntil along with modal loops.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace editor_test
+{
+// Delivers pending messages (async slider notifications, button clicks, timers) for a while.
+inline void pumpMessages (int milliseconds = 30)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+inline juce::Image render (juce::Component& c)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
+    juce::Graphics g (image);
+    c.paintEntireComponent (g, true);
+    return image;
+}
+
+inline juce::RangedAudioParameter& parameter (VelariAudioProcessor& p, const char* id)
+{
+    return *p.valueTreeState.getParameter (id);
+}
+
+inline float value (VelariAudioProcessor& p, const char* id)
+{
+    return p.valueTreeState.getRawParameterValue (id)->load();
+}
+
+// Sets a parameter the way a host does.
+inline void setFromHost (VelariAudioProcessor& p, const char* id, float plainValue)
+{
+    auto& param = parameter (p, id);
+    param.beginChangeGesture();
+    param.setValueNotifyingHost (param.convertTo0to1 (plainValue));
+    param.endChangeGesture();
+}
+
+inline juce::MouseEvent mouseEventFor (juce::Component& c)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
+                             now, {}, now, 1, false);
+}
+
+// A processor with an open editor whose layout has run once.
+struct EditorFixture : public ::testing::Test
+{
+    void SetUp() override { openEditor(); }
+    void TearDown() override { closeEditor(); }
+
+    void openEditor()
+    {
+        editor.reset (dynamic_cast<VelariAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        ASSERT_NE (editor, nullptr);
+        editor->setVisible (true);
+        layout();
+    }
+
+    void closeEditor()
+    {
+        editor.reset();
+    }
+
+    // Layout lives in paint, so a paint into an image runs it.
+    juce::Image layout() { return render (*editor); }
+
+    VelariAudioProcessor processor;
+    std::unique_ptr<VelariAudioProcessorEditor> editor;
+};
+} // namespace editor_test
