@@ -53,8 +53,11 @@ inline __attribute__ ((always_inline)) V tanh (V a)
     const V e0 = x2 * splat<V> (6.37261928875436e-04f) + splat<V> (4.89352455891786e-03f);
     const V e1 = x2 * splat<V> (5.12229709037114e-08f) + splat<V> (1.48572235717979e-05f);
     const V e2 = x2 * splat<V> (2.00018790482477e-13f) + splat<V> (-8.60467152213735e-11f);
-    const V e3 = x4 * splat<V> (-2.76076847742355e-16f) + e2;
-    const V p = x * (e0 + x4 * (e1 + x4 * e3));
+    const V x8 = x4 * x4;
+
+    // x · (e0 + x⁴ e1 + x⁸ e2 + x¹² a13), grouped so that few of its steps wait on each other.
+    const V higher = (e1 + x4 * e2) + x8 * splat<V> (-2.76076847742355e-16f);
+    const V p = x * e0 + (x * x4) * higher;
 
     const V f0 = x2 * splat<V> (2.26843463243900e-03f) + splat<V> (4.89352518554385e-03f);
     const V f1 = x2 * splat<V> (1.19825839466702e-06f) + splat<V> (1.18534705686654e-04f);
