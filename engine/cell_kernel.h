@@ -129,36 +129,6 @@ struct GlidingWeights
     Row hh (int k) const { return at (a.hh[k], d.hh[k]); }
 };
 
-// Running sums of the recurrent pre-activations.
-struct Gates
-{
-    v8 r, z, n, rz;
-    v4 n4;
-
-    inline __attribute__ ((always_inline)) void add (const Row& row, v8 hk, v4 hk4)
-    {
-        r += hk * row.r;
-        z += hk * row.z;
-        n += hk * row.n;
-        rz += hk * row.rz;
-        n4 += hk4 * row.n4;
-    }
-
-    inline __attribute__ ((always_inline)) void sum (const Gates& o)
-    {
-        r += o.r;
-        z += o.z;
-        n += o.n;
-        rz += o.rz;
-        n4 += o.n4;
-    }
-};
-
-inline __attribute__ ((always_inline)) Gates gatesOf (const Row& row, v8 hk, v4 hk4)
-{
-    return { hk * row.r, hk * row.z, hk * row.n, hk * row.rz, hk4 * row.n4 };
-}
-
 // One step of the cell: reads x0, x1 and the state, writes the new state and y.
 template <typename Weights>
 inline __attribute__ ((always_inline)) void step (const Weights& w, RecurrentCell::State& s, float x0, float x1,
@@ -174,19 +144,47 @@ inline __attribute__ ((always_inline)) void step (const Weights& w, RecurrentCel
     const v8 h8 = load<v8> (s.h);
     const v4 h4 = load<v4> (s.h + 8);
 
-    // h · Whh as two interleaved partial sums (even and odd units): the step is bound by
-    // the latency from one hidden state to the next, and two chains finish sooner than
-    // one; more would no longer fit the vector registers.
-    Gates acc[2];
-    for (int c = 0; c < 2; ++c)
-        acc[c] = gatesOf (w.hh (c), splat<v8> (s.h[c]), splat<v4> (s.h[c]));
+    // h · Whh. The step is bound by the latency from one hidden state to the next, and
+    // on that path only the reset gate's sums wait: they run as four short chains (units
+    // k, k + 4, k + 8), the update and candidate sums, needed later, as one chain each.
+    v8 r[4], rz[4];
+    v8 ghZ, ghN;
+    v4 ghN4;
 
-    for (int k = 2; k < RecurrentCell::units; ++k)
-        acc[k & 1].add (w.hh (k), splat<v8> (s.h[k]), splat<v4> (s.h[k]));
+    for (int k = 0; k < 4; ++k)
+    {
+        const Row row = w.hh (k);
+        const v8 hk = splat<v8> (s.h[k]);
+        r[k] = hk * row.r;
+        rz[k] = hk * row.rz;
 
-    acc[0].sum (acc[1]);
-    const v8 ghR = acc[0].r, ghZ = acc[0].z, ghN = acc[0].n, ghRZ = acc[0].rz;
-    const v4 ghN4 = acc[0].n4;
+        if (k == 0)
+        {
+            ghZ = hk * row.z;
+            ghN = hk * row.n;
+            ghN4 = splat<v4> (s.h[k]) * row.n4;
+        }
+        else
+        {
+            ghZ += hk * row.z;
+            ghN += hk * row.n;
+            ghN4 += splat<v4> (s.h[k]) * row.n4;
+        }
+    }
+
+    for (int k = 4; k < RecurrentCell::units; ++k)
+    {
+        const Row row = w.hh (k);
+        const v8 hk = splat<v8> (s.h[k]);
+        r[k & 3] += hk * row.r;
+        rz[k & 3] += hk * row.rz;
+        ghZ += hk * row.z;
+        ghN += hk * row.n;
+        ghN4 += splat<v4> (s.h[k]) * row.n4;
+    }
+
+    const v8 ghR = (r[0] + r[1]) + (r[2] + r[3]);
+    const v8 ghRZ = (rz[0] + rz[1]) + (rz[2] + rz[3]);
 
     // Gate sums of the reset and update columns arrive halved, and so does ghN; with
     // r = ½ (1 + tanh), r · ghN = (1 + tanh) · ½ghN, one multiply fewer on the path from
