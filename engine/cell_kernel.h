@@ -155,8 +155,9 @@ inline __attribute__ ((always_inline)) void step (const Weights& w, RecurrentCel
     {
         const Row row = w.hh (k);
         const v8 hk = splat<v8> (s.h[k]);
-        r[k] = hk * row.r;
-        rz[k] = hk * row.rz;
+        // The input's share starts one chain, saving an add once the sums meet.
+        r[k] = k == 0 ? giR + hk * row.r : hk * row.r;
+        rz[k] = k == 0 ? giRZ + hk * row.rz : hk * row.rz;
 
         if (k == 0)
         {
@@ -183,15 +184,15 @@ inline __attribute__ ((always_inline)) void step (const Weights& w, RecurrentCel
         ghN4 += splat<v4> (s.h[k]) * row.n4;
     }
 
-    const v8 ghR = (r[0] + r[1]) + (r[2] + r[3]);
-    const v8 ghRZ = (rz[0] + rz[1]) + (rz[2] + rz[3]);
+    const v8 resetSum = (r[0] + r[1]) + (r[2] + r[3]);
+    const v8 resetUpdateSum = (rz[0] + rz[1]) + (rz[2] + rz[3]);
 
     // Gate sums of the reset and update columns arrive halved, and so does ghN; with
     // r = ½ (1 + tanh), r · ghN = (1 + tanh) · ½ghN, one multiply fewer on the path from
     // one hidden state to the next.
-    const v8 rPlus1 = tanh (ghR + giR) + splat<v8> (1.0f);
+    const v8 rPlus1 = tanh (resetSum) + splat<v8> (1.0f);
     const v8 z8 = sigmoidOfHalf (ghZ + giZ);
-    const v8 rzT = tanh (ghRZ + giRZ);
+    const v8 rzT = tanh (resetUpdateSum);
     const v4 rPlus1x4 = __builtin_shufflevector (rzT, rzT, 0, 1, 2, 3) + splat<v4> (1.0f);
     const v4 z4 = splat<v4> (0.5f) * __builtin_shufflevector (rzT, rzT, 4, 5, 6, 7) + splat<v4> (0.5f);
 
