@@ -35,11 +35,11 @@ def _annular(X, Y, r_in, r_out, a_from, a_to):
 
 
 def band_field(X, Y):
-    """The orange: a pixel inside the area the mask covers, so no
+    """The orange: two pixels inside the area the mask covers, so no
     anti-aliased fringe survives it, with its lower end given the rounded
     corners the mask gives its upper end."""
     mid = 0.5 * (R_IN + R_OUT)
-    inset = 1.0
+    inset = 2.0  # the mask's anti-aliased edge reaches a pixel past its radius once the image is scaled down
     lo = LIT_BOTTOM - inset / mid
     # Rounded all round, then cut square at the top.
     band = _annular(X, Y, R_IN + inset + CORNER, R_OUT - inset - CORNER, TOP + inset / R_OUT,
