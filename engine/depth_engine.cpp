@@ -9,6 +9,13 @@ namespace
 // Samples beyond this (+120 dBFS) are no audio; clamping them keeps every later sum
 // finite, so no input can drive the recurrent state to NaN.
 constexpr float inputLimit = 1.0e6f;
+
+// A host can hand over a NaN parameter value; it is ignored rather than let into the
+// weights or gains, where it would silence the output until the next preparation.
+float finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
 } // namespace
 
 float linearGainFor (float decibels)
@@ -29,10 +36,11 @@ DepthEngine::DepthEngine (const nlohmann::json& lowRateDocument, const nlohmann:
 
 void DepthEngine::setPreviousValues (const EngineParameters& parameters) noexcept
 {
-    previousInputGain = linearGainFor (parameters.inputGainDb);
-    previousOutputGain = linearGainFor (parameters.outputGainDb);
-    previousDepthAmount = depthAmountFor (parameters);
-    previousEqAmount = eqAmountFor (parameters);
+    const EngineParameters defaults;
+    previousInputGain = finiteOr (linearGainFor (parameters.inputGainDb), 1.0f);
+    previousOutputGain = finiteOr (linearGainFor (parameters.outputGainDb), 1.0f);
+    previousDepthAmount = finiteOr (depthAmountFor (parameters), depthAmountFor (defaults));
+    previousEqAmount = finiteOr (eqAmountFor (parameters), eqAmountFor (defaults));
 }
 
 void DepthEngine::prepare (double sampleRate, int blockSize, int numInputChannels, int numOutputChannels,
@@ -111,11 +119,10 @@ void DepthEngine::process (juce::AudioBuffer<float>& buffer, const EngineParamet
     const int channels = juce::jmin (outputChannels, buffer.getNumChannels());
     auto& variant = active();
 
-    const float depthAmount = depthAmountFor (parameters);
-    const float eqAmount = eqAmountFor (parameters);
+    const float depthAmount = finiteOr (depthAmountFor (parameters), previousDepthAmount);
+    const float eqAmount = finiteOr (eqAmountFor (parameters), previousEqAmount);
 
     // Exact comparison on purpose: any change, however small, glides to the new weights.
-    // A NaN on either side also counts as a change.
     transitionInLastBlock = ! (depthAmount == previousDepthAmount && eqAmount == previousEqAmount);
 
     if (transitionInLastBlock)
@@ -127,7 +134,7 @@ void DepthEngine::process (juce::AudioBuffer<float>& buffer, const EngineParamet
         previousEqAmount = eqAmount;
     }
 
-    applyGainStage (buffer, n, previousInputGain, linearGainFor (parameters.inputGainDb));
+    applyGainStage (buffer, n, previousInputGain, finiteOr (linearGainFor (parameters.inputGainDb), previousInputGain));
     sanitise (buffer, channels, n);
     meter.updateMeterLevels (buffer, n, 0, meterLevels);
 
@@ -149,7 +156,7 @@ void DepthEngine::process (juce::AudioBuffer<float>& buffer, const EngineParamet
 
     downsampleToHost (buffer, n);
 
-    applyGainStage (buffer, n, previousOutputGain, linearGainFor (parameters.outputGainDb));
+    applyGainStage (buffer, n, previousOutputGain, finiteOr (linearGainFor (parameters.outputGainDb), previousOutputGain));
     meter.updateMeterLevels (buffer, n, 1, meterLevels);
 }
 

@@ -110,3 +110,36 @@ TEST (HostAbuse, SilenceInGivesSilenceOut)
     EXPECT_TRUE (std::isinf (p.getMeterLevels()[0]));
     EXPECT_TRUE (std::isinf (p.getMeterLevels()[3]));
 }
+
+TEST (HostAbuse, NonFiniteParameterValuesAreIgnored)
+{
+    DepthEngine engine;
+    EngineParameters p;
+    p.depth = 6.0f;
+    engine.prepare (48000.0, 256, 2, 2, p);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EngineParameters bad = p;
+    bad.depth = nan;
+    bad.depthEq = nan;
+    bad.inputGainDb = nan;
+    bad.outputGainDb = std::numeric_limits<float>::infinity();
+
+    for (int block = 0; block < 4; ++block)
+    {
+        juce::AudioBuffer<float> b (2, 256);
+        test_support::fillProgramme (b, 48000.0, block * 256);
+        engine.process (b, bad);
+        ASSERT_TRUE (test_support::allFinite (b)) << block;
+        EXPECT_GT (test_support::rms (b, 0), 1e-4) << block;
+    }
+
+    // The knobs in force stay those of the last finite values.
+    EXPECT_EQ (engine.activeVariant().network.depthAmount, depthAmountFor (p));
+    EXPECT_EQ (engine.getPreviousInputGain(), 1.0f);
+
+    // A preparation with non-finite values starts from the defaults.
+    engine.prepare (48000.0, 256, 2, 2, bad);
+    EXPECT_EQ (engine.activeVariant().network.depthAmount, 0.0f);
+    EXPECT_EQ (engine.getPreviousOutputGain(), 1.0f);
+}
