@@ -39,6 +39,16 @@ if expect_ok demo --preset "Front Vocal" --set "Depth=-4.5" "$work/demo.wav"; th
     || { echo "FAIL demo: format $(soxi "$work/demo.wav")"; failures=$((failures + 1)); }
 fi
 
+# The input level is read where the signal enters the engine, after the input gain.
+input_peak() { awk '/^input true peak/ { print $5 }' "$work/out.txt"; }
+if expect_ok "gain reference" "$work/plain.wav"; then
+  plain=$(input_peak)
+  if expect_ok "input gain" --set "Input Gain=6" "$work/gained.wav"; then
+    awk -v a="$plain" -v b="$(input_peak)" 'BEGIN { d = b - a; exit !(d > 5.99 && d < 6.01) }' \
+      || { echo "FAIL input gain: input peak $plain then $(input_peak)"; failures=$((failures + 1)); }
+  fi
+fi
+
 # A mono file at 44.1 kHz keeps its rate, channel count and length; silence reads -inf.
 sox -n -r 44100 -c 1 -b 16 "$work/mono.wav" synth 1.3 sine 440 vol 0.3
 sox -D -n -r 44100 -c 1 -b 16 "$work/silence.wav" trim 0 0.5

@@ -169,11 +169,13 @@ public:
         add (silence, TruePeakMeter::historyLength);
     }
 
-    juce::String describe() const
+    // Levels in dBTP, offset by a gain in dB applied after the tracked point.
+    juce::String describe (float gainDb = 0.0f) const
     {
         juce::String s;
         for (auto p : peaks)
-            s << (s.isEmpty() ? "" : " ") << (p > 0.0f ? juce::String (20.0 * std::log10 (p), 2) : juce::String ("-inf"));
+            s << (s.isEmpty() ? "" : " ")
+              << (p > 0.0f ? juce::String (20.0 * std::log10 (p) + gainDb, 2) : juce::String ("-inf"));
         return s;
     }
 
@@ -299,7 +301,11 @@ int run (const Options& options)
     writer.reset();
     inputPeaks.finish();
     outputPeaks.finish();
-    std::cout << "input true peak (dBTP): " << inputPeaks.describe() << "\n"
+    // Like the plug-in's own input meters, the input is measured where it enters the
+    // engine, after the input gain: the gain is constant over a render and true peaks
+    // scale with it.
+    const float inputGainDb = processor.valueTreeState.getRawParameterValue ("Input Gain")->load();
+    std::cout << "input true peak (dBTP): " << inputPeaks.describe (inputGainDb) << "\n"
               << "output true peak (dBTP): " << outputPeaks.describe() << "\n";
     return 0;
 }
