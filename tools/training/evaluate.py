@@ -1,0 +1,128 @@
+#!/usr/bin/env -S /usr/bin/python3
+"""ESR of a trained checkpoint against the target on held-out material, over
+the panel's grid: Depth -15 .. 15 in steps of 5 by Depth EQ off, 1, 2, 3, 4.
+
+    /usr/bin/python3 tools/training/evaluate.py --rate 96000 [--checkpoint PATH] [--out FILE]
+
+This runs the network in PyTorch. The renderer (the C++ engine) adds the
+resampling around it, so its figures are the ones to publish once trained
+documents are in resources/.
+"""
+import argparse
+import os
+import sys
+import time
+
+import numpy as np
+import torch
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+# Last: tools/model has a target.py of its own (the placeholder fit's).
+sys.path.append(os.path.join(HERE, "..", "model"))
+
+import material  # noqa: E402
+import target  # noqa: E402
+from brummel_model import KERNEL  # noqa: E402
+from train import PRE_EMPHASIS, checkpoint_path, new_model  # noqa: E402
+
+DEPTHS = [-15, -10, -5, 0, 5, 10, 15]
+DEPTH_EQS = [None, 1, 2, 3, 4]  # None = switch off
+WINDOW_S = 0.5  # --seconds overrides
+SETTLE_S = 0.05  # both sides start from silence; the first 50 ms are not scored
+CHUNK = 4096
+
+
+def windows(rate, seconds):
+    """One window per held-out clip, from its loudest half second, at the
+    level material.py gave the clip."""
+    audio, clips = material.load("heldout", rate)
+    n = int(seconds * rate)
+    out = []
+    for c in clips:
+        x = np.asarray(audio[:, c["start"]:c["start"] + c["length"]], dtype=np.float64)
+        energy = np.convolve((x ** 2).sum(axis=0), np.ones(n), mode="valid")[::rate // 100]
+        start = int(np.argmax(energy)) * (rate // 100)
+        seg = np.zeros((2, KERNEL - 1 + n))
+        seg[:, KERNEL - 1:] = x[:, start:start + n]
+        out.append((c["kind"], seg))
+    return out
+
+
+@torch.no_grad()
+def run_model(model, x, knobs):
+    s = model.convolve(torch.from_numpy(x).float())
+    kn = torch.from_numpy(knobs).float()
+    h, ys = None, []
+    for i in range(0, s.shape[2], CHUNK):
+        y, h = model.run_cell(s[:, :, i:i + CHUNK], kn, h)
+        ys.append(y)
+    return torch.cat(ys, dim=2).double().numpy()
+
+
+def esr(y, t, coeff=None):
+    if coeff:
+        y = y[..., 1:] - coeff * y[..., :-1]
+        t = t[..., 1:] - coeff * t[..., :-1]
+    return np.sum((y - t) ** 2, axis=(-2, -1)) / (np.sum(t ** 2, axis=(-2, -1)) + 1e-20)
+
+
+def evaluate(model, rate, seconds=WINDOW_S):
+    fs = float(rate)
+    wins = windows(rate, seconds)
+    grid = [(d, q) for q in DEPTH_EQS for d in DEPTHS]
+    knobs = np.array([[0.0 if q is None else q / 5.0, d / 15.0] for d, q in grid])
+    settle = int(SETTLE_S * rate)
+    # Every window at every grid point in one batch: the cell's per-sample
+    # loop is the cost, and a wider batch is nearly free.
+    x = np.stack([seg for _, seg in wins for _ in grid])
+    kn = np.tile(knobs, (len(wins), 1))
+    y = run_model(model, x, kn)[:, :, settle:]
+    t = np.stack([target.process(xi, fs, k[0], k[1]) for xi, k in zip(x, kn)])[:, :, KERNEL - 1 + settle:]
+    pre = esr(y, t, PRE_EMPHASIS).reshape(len(wins), len(grid)).T
+    plain = esr(y, t).reshape(len(wins), len(grid)).T
+    return grid, pre.mean(axis=1), plain.mean(axis=1), [k for k, _ in wins], plain
+
+
+def table(grid, values):
+    rows = ["| Depth EQ \\ Depth | " + " | ".join(f"{d:+d}" for d in DEPTHS) + " |",
+            "|---" * (len(DEPTHS) + 1) + "|"]
+    for q in DEPTH_EQS:
+        cells = [100 * v for (d, qq), v in zip(grid, values) if qq == q]
+        rows.append(f"| {'off' if q is None else q} | " + " | ".join(f"{c:.2f}" for c in cells) + " |")
+    return "\n".join(rows)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--rate", type=int, choices=material.RATES, default=96000)
+    ap.add_argument("--checkpoint")
+    ap.add_argument("--threads", type=int, default=1)
+    ap.add_argument("--seconds", type=float, default=WINDOW_S, help="window length per held-out clip")
+    ap.add_argument("--out", help="also write the tables to this markdown file")
+    args = ap.parse_args()
+    torch.set_num_threads(min(args.threads, 2))
+
+    path = args.checkpoint or checkpoint_path(args.rate)
+    state = torch.load(path)
+    model = new_model(args.rate, 0)
+    model.load_state_dict(state["model"])
+    model.eval()
+    t0 = time.time()
+    grid, pre, plain, kinds, per_window = evaluate(model, args.rate, args.seconds)
+    text = (f"Checkpoint {os.path.basename(path)}, step {state['step']}, internal rate {args.rate} Hz,"
+            f" held-out windows: {', '.join(kinds)} ({args.seconds} s each, mean of per-window ESR).\n\n"
+            f"ESR without pre-emphasis, %:\n\n{table(grid, plain)}\n\n"
+            f"ESR with pre-emphasis (1 - {PRE_EMPHASIS} z^-1), %:\n\n{table(grid, pre)}\n\n"
+            f"Worst point without pre-emphasis: {100 * plain.max():.2f} %;"
+            f" worst window kind there: {kinds[int(np.argmax(per_window[int(np.argmax(plain))]))]}.\n")
+    print(text)
+    print(f"({time.time() - t0:.0f} s)")
+    if args.out:
+        os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
+        with open(args.out, "w") as f:
+            f.write(text)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,57 @@
+#!/usr/bin/env -S /usr/bin/python3
+"""Writes a model document from a training checkpoint, in the exact layout of
+tools/model/document.py, with the reference keys recomputed for the trained
+weights.
+
+    /usr/bin/python3 tools/training/export.py --rate 96000 [--checkpoint PATH] [--out DIR]
+
+The default output is tools/training/out/, so a half-trained model can be
+listened to through the renderer without touching resources/; copying into
+resources/ is a separate, deliberate step. The reference signal comes from
+tools/model/signals.py with the generator's default seed, as generate.py
+builds it.
+"""
+import argparse
+import os
+import sys
+
+import numpy as np
+import torch
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+# Last: tools/model has a target.py of its own (the placeholder fit's).
+sys.path.append(os.path.join(HERE, "..", "model"))
+
+import document  # noqa: E402
+import signals  # noqa: E402
+from train import checkpoint_path, new_model  # noqa: E402
+
+NAMES = {96000: ("params_48x2.json", 0), 192000: ("params_96x2.json", 1)}
+GENERATOR_SEED = 1207
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--rate", type=int, choices=sorted(NAMES), default=96000)
+    ap.add_argument("--checkpoint")
+    ap.add_argument("--out", default=os.path.join(HERE, "out"))
+    args = ap.parse_args()
+    torch.set_num_threads(1)
+
+    state = torch.load(args.checkpoint or checkpoint_path(args.rate))
+    model = new_model(args.rate, 0)
+    model.load_state_dict(state["model"])
+    model.eval()
+    name, index = NAMES[args.rate]
+    # The same stream generate.py uses for its reference signal.
+    ref_rng = np.random.default_rng((GENERATOR_SEED, index, 1))
+    doc = document.build(model, signals.reference_signal(ref_rng, float(args.rate)))
+    os.makedirs(args.out, exist_ok=True)
+    path = os.path.join(args.out, name)
+    document.write(path, doc)
+    print(f"wrote {os.path.normpath(path)} from step {state['step']}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,190 @@
+#!/usr/bin/env -S /usr/bin/python3
+"""Trains the Brummel network towards target.py on the training material.
+
+    /usr/bin/python3 tools/training/train.py --rate 96000 [--steps N] [--fresh]
+
+Resumes from tools/training/checkpoints/brummel-<rate>.pt when it exists, so
+the same command continues an interrupted run; --fresh starts over. Runs on
+the CPU with a fixed seed; a resumed run restores the random streams too, so
+stopping and resuming only costs the steps since the last checkpoint.
+"""
+import argparse
+import math
+import os
+import sys
+import time
+
+import numpy as np
+import torch
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+# Last: tools/model has a target.py of its own (the placeholder fit's).
+sys.path.append(os.path.join(HERE, "..", "model"))
+
+import material  # noqa: E402
+import target  # noqa: E402
+from brummel_model import KERNEL, BrummelNet  # noqa: E402
+from init_weights import initialise  # noqa: E402
+
+CHECKPOINTS = os.path.join(HERE, "checkpoints")
+EQ_MARKS = [0.2, 0.4, 0.6, 0.8]
+PRE_EMPHASIS = 0.85
+
+
+def checkpoint_path(rate, tag=""):
+    return os.path.join(CHECKPOINTS, f"brummel-{rate}{'-' + tag if tag else ''}.pt")
+
+
+def new_model(rate, seed):
+    torch.manual_seed(seed)
+    model = BrummelNet()
+    initialise(model, float(rate), np.random.default_rng(seed))
+    with torch.no_grad():
+        # The target has no knob-independent filtering for the kernel to do,
+        # so it stays a unit impulse. Its faint tail is kept (every tap
+        # nonzero keeps the engine's reference test meaningful) but made
+        # 40 dB quieter, or it alone would cost about half a percent of ESR.
+        w = model.conv_in.weight
+        w[..., :-1] *= 0.01
+    model.conv_in.weight.requires_grad_(False)
+    return model
+
+
+def sample_knobs(rng, batch):
+    """Whole range: Depth EQ off a quarter of the time, on the marks half the
+    time (the panel's detents are where most users leave it), anywhere else
+    on the rest."""
+    u = rng.uniform(size=batch)
+    eq = np.where(u < 0.25, 0.0,
+                  np.where(u < 0.6, rng.choice(EQ_MARKS, batch), rng.uniform(0.2, 0.8, batch)))
+    depth = rng.uniform(-1.0, 1.0, batch)
+    return np.stack([eq, depth], axis=1)
+
+
+def sample_audio(rng, audio, batch, n, scored):
+    """Random windows of the training material at levels from -30 dB to +4 dB
+    against the -1 dBFS peak the clips are stored at; the top end covers
+    inputs driven hot through the input gain."""
+    out = np.empty((batch, 2, n))
+    for b in range(batch):
+        while True:
+            start = int(rng.integers(0, audio.shape[1] - n))
+            x = np.asarray(audio[:, start:start + n], dtype=np.float64)
+            # Near-silent windows (the gaps between clips, note tails) have an
+            # ESR made of rounding noise, and dividing by their tiny energy
+            # turns that noise into the largest gradient of the batch.
+            if np.mean(x[:, -scored:] ** 2) > 10 ** (-50.0 / 10):
+                break
+        if rng.uniform() < 0.5:
+            x = x[::-1]  # swap channels: left and right play the same role
+        out[b] = x * 10 ** (rng.uniform(-30.0, 4.0) / 20)
+    return out
+
+
+def pre_emphasis(x, coeff=PRE_EMPHASIS):
+    return x[..., 1:] - coeff * x[..., :-1]
+
+
+def esr(y, t, coeff=None):
+    """Per-row error-to-signal ratio, then the batch mean: quiet windows count
+    as much as loud ones."""
+    if coeff:
+        y, t = pre_emphasis(y, coeff), pre_emphasis(t, coeff)
+    # The floor (-60 dBFS RMS) keeps a window that fades out inside the scored
+    # part from weighing a thousand times more than the rest.
+    floor = 1e-6 * t.shape[1] * t.shape[2]
+    return (((y - t) ** 2).sum(dim=(1, 2)) / ((t ** 2).sum(dim=(1, 2)) + floor)).mean()
+
+
+def dc_term(y, t):
+    return (((y - t).mean(dim=2) ** 2).sum(dim=1) / ((t ** 2).mean(dim=(1, 2)) + 1e-10)).mean()
+
+
+def learning_rate(step, base):
+    # A function of the step alone, so a resumed run continues the schedule.
+    return max(base * 0.5 ** (step / 2000.0), base / 20)
+
+
+def save(path, model, opt, step, rng, history, args):
+    state = {"model": model.state_dict(), "optimizer": opt.state_dict(), "step": step,
+             "numpy_rng": rng.bit_generator.state, "torch_rng": torch.get_rng_state(),
+             "history": history, "args": vars(args)}
+    tmp = path + ".tmp"
+    torch.save(state, tmp)
+    os.replace(tmp, path)  # a kill during the write leaves the old checkpoint
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--rate", type=int, choices=material.RATES, default=96000)
+    ap.add_argument("--steps", type=int, default=100000, help="stop after this many steps in total")
+    ap.add_argument("--batch", type=int, default=32)
+    ap.add_argument("--length", type=int, default=1024, help="samples per window the loss sees")
+    ap.add_argument("--lr", type=float, default=3e-3)
+    ap.add_argument("--seed", type=int, default=505)
+    ap.add_argument("--threads", type=int, default=1)
+    ap.add_argument("--every", type=int, default=25, help="checkpoint every N steps")
+    ap.add_argument("--plain-weight", type=float, default=0.0,
+                    help="weight of ESR without pre-emphasis added to the loss")
+    ap.add_argument("--tag", default="", help="names a side run: brummel-<rate>-<tag>.pt")
+    ap.add_argument("--fresh", action="store_true")
+    args = ap.parse_args()
+
+    torch.set_num_threads(min(args.threads, 2))
+    fs = float(args.rate)
+    # The cell starts from zero state in every window; the lowest corner the
+    # target uses (125 Hz) has decayed to 1.5 % after this many samples.
+    warmup = 512 * args.rate // 96000
+    n = KERNEL - 1 + warmup + args.length
+    audio, _ = material.load("train", args.rate)
+
+    os.makedirs(CHECKPOINTS, exist_ok=True)
+    path = checkpoint_path(args.rate, args.tag)
+    model = new_model(args.rate, args.seed)
+    params = [p for p in model.parameters() if p.requires_grad]
+    opt = torch.optim.Adam(params, lr=args.lr)
+    rng = np.random.default_rng(args.seed)
+    step, history = 0, []
+    if os.path.exists(path) and not args.fresh:
+        state = torch.load(path)
+        model.load_state_dict(state["model"])
+        opt.load_state_dict(state["optimizer"])
+        step, history = state["step"], state["history"]
+        rng.bit_generator.state = state["numpy_rng"]
+        torch.set_rng_state(state["torch_rng"])
+        print(f"resumed {path} at step {step}", flush=True)
+
+    log = open(path[:-3] + ".log", "a")
+    acc, t0 = [], time.time()
+    while step < args.steps:
+        for g in opt.param_groups:
+            g["lr"] = learning_rate(step, args.lr)
+        x = sample_audio(rng, audio, args.batch, n, args.length)
+        knobs = sample_knobs(rng, args.batch)
+        want = torch.from_numpy(target.batch(x, knobs, fs)[:, :, KERNEL - 1 + warmup:]).float()
+        y, _ = model(torch.from_numpy(x).float(), torch.from_numpy(knobs).float())
+        y = y[:, :, warmup:]
+        pre = esr(y, want, PRE_EMPHASIS)
+        plain = esr(y, want)
+        loss = pre + dc_term(y, want) + args.plain_weight * plain
+        opt.zero_grad()
+        loss.backward()
+        torch.nn.utils.clip_grad_norm_(params, 1.0)
+        opt.step()
+        step += 1
+        acc.append((loss.item(), pre.item(), plain.item()))
+        if step % args.every == 0 or step == args.steps:
+            m = np.mean(acc, axis=0)
+            history.append([step] + [float(v) for v in m])
+            line = (f"step {step:6d}  loss {m[0]:.5f}  ESR pre {100 * m[1]:.3f} %  plain {100 * m[2]:.3f} %"
+                    f"  lr {learning_rate(step, args.lr):.2e}  {(time.time() - t0) / len(acc):.2f} s/step")
+            print(line, flush=True)
+            log.write(line + "\n")
+            log.flush()
+            save(path, model, opt, step, rng, history, args)
+            acc, t0 = [], time.time()
+
+
+if __name__ == "__main__":
+    main()
