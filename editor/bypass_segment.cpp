@@ -28,9 +28,7 @@ void BypassToggleBtn::paintButton (juce::Graphics& g, bool, bool)
     {
         // Keep the pill where it was while the button covers the window; (576, 45) is the
         // centre of the small bounds.
-        const int w = editor_images::drawnSize (normalImage.getWidth(), s);
-        const int h = editor_images::drawnSize (normalImage.getHeight(), s);
-        editor_images::drawStretched (g, normalImage, (int) (576.0f * s - (float) (w / 2)), (int) (45.0f * s - (float) (h / 2)), w, h);
+        editor_images::drawCentredAt (g, normalImage, 576.0f, 45.0f, s);
     }
 
     if (centred != nullptr)

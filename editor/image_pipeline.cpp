@@ -28,4 +28,10 @@ void drawCentred (juce::Graphics& g, const juce::Image& image, int w, int h, flo
     const int ih = drawnSize (image.getHeight(), scale);
     drawStretched (g, image, w / 2 - iw / 2, h / 2 - ih / 2, iw, ih);
 }
+void drawCentredAt (juce::Graphics& g, const juce::Image& image, float centreX, float centreY, float scale)
+{
+    const int w = drawnSize (image.getWidth(), scale);
+    const int h = drawnSize (image.getHeight(), scale);
+    drawStretched (g, image, (int) (centreX * scale - (float) (w / 2)), (int) (centreY * scale - (float) (h / 2)), w, h);
+}
 } // namespace editor_images

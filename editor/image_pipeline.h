@@ -20,4 +20,7 @@ inline int drawnSize (int heldSize, float scale) { return (int) ((float) (heldSi
 
 // Draws a held image at its on-screen size, centred in a w × h area.
 void drawCentred (juce::Graphics& g, const juce::Image& image, int w, int h, float scale);
+
+// Draws an image at its on-screen size, centred on (centreX, centreY) given at scale 1.
+void drawCentredAt (juce::Graphics& g, const juce::Image& image, float centreX, float centreY, float scale);
 } // namespace editor_images

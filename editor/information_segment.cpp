@@ -37,9 +37,7 @@ void InfoToggleBtn::paintButton (juce::Graphics& g, bool, bool)
     {
         // The wordmark stays in place while the button covers the window; (617, 458) is
         // the centre of the small bounds.
-        const int w = editor_images::drawnSize (logoImage.getWidth(), s);
-        const int h = editor_images::drawnSize (logoImage.getHeight(), s);
-        editor_images::drawStretched (g, logoImage, (int) (617.0f * s - (float) (w / 2)), (int) (458.0f * s - (float) (h / 2)), w, h);
+        editor_images::drawCentredAt (g, logoImage, 617.0f, 458.0f, s);
     }
 
     if (centred != nullptr)
