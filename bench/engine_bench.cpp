@@ -140,8 +140,7 @@ BENCHMARK (inputConvolution)->ArgName ("block")->Arg (1024)->Arg (1115)->Arg (12
 void antiAliasFilter (benchmark::State& state)
 {
     const int n = 1024;
-    auto design = juce::dsp::FilterDesign<float>::designFIRLowpassKaiserMethod (24000.0f, 96000.0, 0.05, -40.0);
-    const std::vector<float> taps (design->coefficients.begin(), design->coefficients.end());
+    const auto taps = AntiAliasFilter::designTaps (48000.0, 96000.0);
     std::array<AntiAliasFilter, 2> filters;
     for (auto& f : filters)
         f.prepare (taps, n);

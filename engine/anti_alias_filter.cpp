@@ -2,8 +2,22 @@
 
 #include "engine/simd_kernels.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
+#include <numeric>
 #include <cstring>
+
+std::vector<float> AntiAliasFilter::designTaps (double hostRate, double internalRate)
+{
+    auto design = juce::dsp::FilterDesign<float>::designFIRLowpassKaiserMethod (
+        (float) (hostRate * 0.5), internalRate, 0.05, -40.0);
+    std::vector<float> taps (design->coefficients.begin(), design->coefficients.end());
+    const double dcGain = std::accumulate (taps.begin(), taps.end(), 0.0);
+    for (auto& t : taps)
+        t = (float) (t / dcGain);
+    return taps;
+}
 
 void AntiAliasFilter::prepare (const std::vector<float>& newTaps, int maxBlockSize)
 {

@@ -7,6 +7,12 @@
 class AntiAliasFilter
 {
 public:
+    // The Kaiser-window low-pass at the host's Nyquist frequency (transition width 5 % of
+    // the internal rate, 40 dB stopband), scaled to unity gain at DC. The window design
+    // alone is 0.43 dB loud at a ratio of 2, which would make every setting louder than
+    // the model was trained to be.
+    static std::vector<float> designTaps (double hostRate, double internalRate);
+
     // Installs the taps and sizes the history for blocks of up to maxBlockSize samples.
     // Allocates; clears the history.
     void prepare (const std::vector<float>& taps, int maxBlockSize);

@@ -78,11 +78,9 @@ void DepthEngine::prepare (double sampleRate, int blockSize, int numInputChannel
     previousIh = variant.network.Wih;
     previousHh = variant.network.Whh;
 
-    auto design = juce::dsp::FilterDesign<float>::designFIRLowpassKaiserMethod (
-        (float) (sampleRate * 0.5), internalRate, 0.05, -40.0);
-    antiAliasCoefficients->coefficients = design->coefficients;
+    const auto taps = AntiAliasFilter::designTaps (sampleRate, internalRate);
+    antiAliasCoefficients->coefficients = juce::Array<float> (taps.data(), (int) taps.size());
 
-    const std::vector<float> taps (design->coefficients.begin(), design->coefficients.end());
     for (auto& filter : antiAliasFilters)
         filter.prepare (taps, internalBlockSize);
 

@@ -125,3 +125,25 @@ TEST (AntiAliasFilter, MatchesTheFrameworksFirFilterAcrossBlocks)
             ASSERT_NEAR (ours[(size_t) i], theirs[(size_t) i], 2e-6f) << "block " << n << ", sample " << i;
     }
 }
+
+TEST (AntiAliasFilter, DesignIsTheKaiserLowPassAtUnityGain)
+{
+    const std::pair<double, double> rates[] = { { 22050.0, 96000.0 }, { 44100.0, 96000.0 },
+                                                { 48000.0, 96000.0 }, { 96000.0, 192000.0 } };
+    for (const auto& [host, internal] : rates)
+    {
+        const auto taps = AntiAliasFilter::designTaps (host, internal);
+        auto kaiser = juce::dsp::FilterDesign<float>::designFIRLowpassKaiserMethod ((float) (host * 0.5), internal, 0.05, -40.0);
+        ASSERT_EQ ((int) taps.size(), kaiser->coefficients.size()) << host;
+
+        double sum = 0.0;
+        for (float t : taps)
+            sum += t;
+        EXPECT_NEAR (sum, 1.0, 1e-6) << host;
+
+        // Only the scale differs from the window design.
+        const double scale = taps[taps.size() / 2] / kaiser->coefficients[(int) taps.size() / 2];
+        for (size_t i = 0; i < taps.size(); ++i)
+            EXPECT_NEAR (taps[i], scale * kaiser->coefficients[(int) i], 1e-7) << host << ", tap " << i;
+    }
+}

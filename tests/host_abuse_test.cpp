@@ -97,16 +97,25 @@ TEST (HostAbuse, SilenceInGivesSilenceOut)
     p.prepareToPlay (44100.0, 512);
     juce::MidiBuffer midi;
 
-    // The resamplers keep a few samples of what came before; after they and the input
-    // filter have run dry, silence stays exact silence.
-    for (int block = 0; block < 8; ++block)
+    // What came before rings out through the cell's memory: inaudible within four
+    // blocks, then exact silence once the state has decayed past the smallest float,
+    // and it stays exact.
+    int firstSilentBlock = -1;
+    for (int block = 0; block < 24; ++block)
     {
         juce::AudioBuffer<float> b (2, 512);
         b.clear();
         p.processBlock (b, midi);
+        const float magnitude = b.getMagnitude (0, 512);
         if (block >= 4)
-            EXPECT_EQ (b.getMagnitude (0, 512), 0.0f) << block;
+            EXPECT_LT (magnitude, 1.0e-9f) << block;
+        if (magnitude == 0.0f && firstSilentBlock < 0)
+            firstSilentBlock = block;
+        if (firstSilentBlock >= 0)
+            EXPECT_EQ (magnitude, 0.0f) << block;
     }
+    EXPECT_GE (firstSilentBlock, 0);
+    EXPECT_LE (firstSilentBlock, 16);
     EXPECT_TRUE (std::isinf (p.getMeterLevels()[0]));
     EXPECT_TRUE (std::isinf (p.getMeterLevels()[3]));
 }

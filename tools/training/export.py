@@ -10,6 +10,9 @@ listened to through the renderer without touching resources/; copying into
 resources/ is a separate, deliberate step. The reference signal comes from
 tools/model/signals.py with the generator's default seed, as generate.py
 builds it.
+
+The input kernel gets the upsampler correction of compensation.py in front of
+the learned one, so the plug-in is flat to 20 kHz at the usual ratio of 2.
 """
 import argparse
 import os
@@ -23,6 +26,7 @@ sys.path.insert(0, HERE)
 # Last: tools/model has a target.py of its own (the placeholder fit's).
 sys.path.append(os.path.join(HERE, "..", "model"))
 
+import compensation  # noqa: E402
 import document  # noqa: E402
 import signals  # noqa: E402
 from train import checkpoint_path, new_model  # noqa: E402
@@ -43,6 +47,9 @@ def main():
     model = new_model(args.rate, 0)
     model.load_state_dict(state["model"])
     model.eval()
+    with torch.no_grad():
+        w = model.conv_in.weight
+        w.copy_(torch.from_numpy(compensation.apply_to_kernel(w.reshape(-1).numpy())).reshape(w.shape))
     name, index = NAMES[args.rate]
     # The same stream generate.py uses for its reference signal.
     ref_rng = np.random.default_rng((GENERATOR_SEED, index, 1))

@@ -1,0 +1,186 @@
+// What the trained models promise on the panel, measured through the whole engine
+// (resampling, input filter, cell, anti-alias filter) with the embedded documents.
+#include "test_support.h"
+
+#include <complex>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+EngineParameters knobs (float depth, int depthEqMark)
+{
+    EngineParameters p;
+    p.depth = depth;
+    p.depthEqSwitch = depthEqMark > 0 ? 1.0f : 0.0f;
+    p.depthEq = depthEqMark > 0 ? (float) depthEqMark : 1.0f;
+    return p;
+}
+
+// Runs a stereo sine through a freshly prepared engine and returns the complex
+// amplitude of the output at each requested harmonic, relative to the input's
+// amplitude, measured over the second half of half a second.
+std::vector<std::complex<double>> harmonics (DepthEngine& engine, double rate, double frequency, double amplitude,
+                                             const EngineParameters& p, int count)
+{
+    const int block = 512;
+    const int blocks = (int) (0.5 * rate / block);
+    engine.prepare (rate, block, 2, 2, p);
+    juce::AudioBuffer<float> buffer (2, block);
+    std::vector<std::complex<double>> sums ((size_t) count);
+    int measured = 0;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (c, i, (float) (amplitude * std::sin (2.0 * pi * frequency * (b * block + i) / rate)));
+
+        engine.process (buffer, p);
+
+        if (b < blocks / 2)
+            continue;
+        for (int i = 0; i < block; ++i)
+        {
+            const double phase = 2.0 * pi * frequency * (b * block + i) / rate;
+            for (int k = 0; k < count; ++k)
+                sums[(size_t) k] += (double) buffer.getSample (0, i) * std::polar (1.0, -(k + 1) * phase);
+        }
+        measured += block;
+    }
+
+    for (auto& s : sums)
+        s *= 2.0 / (measured * amplitude);
+    return sums;
+}
+
+double gainDb (DepthEngine& engine, double rate, double frequency, const EngineParameters& p, double amplitude = 0.125)
+{
+    return 20.0 * std::log10 (std::abs (harmonics (engine, rate, frequency, amplitude, p, 1)[0]));
+}
+
+double thdPercent (DepthEngine& engine, double amplitude, const EngineParameters& p)
+{
+    const auto h = harmonics (engine, 48000.0, 1000.0, amplitude, p, 9);
+    double power = 0.0;
+    for (size_t k = 1; k < h.size(); ++k)
+        power += std::norm (h[k]);
+    return 100.0 * std::sqrt (power) / std::abs (h[0]);
+}
+
+double pinkNoiseLevelDb (DepthEngine& engine, const EngineParameters& p)
+{
+    // Voss-style pink noise from a fixed seed, so every setting hears the same programme.
+    std::mt19937 rng (11);
+    std::normal_distribution<float> white (0.0f, 1.0f);
+    const double rate = 48000.0;
+    const int block = 512, blocks = (int) (2.0 * rate / block);
+    engine.prepare (rate, block, 2, 2, p);
+    juce::AudioBuffer<float> buffer (2, block);
+    double b0 = 0, b1 = 0, b2 = 0, sum = 0.0;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const double w = white (rng);
+            b0 = 0.99765 * b0 + w * 0.0990460;
+            b1 = 0.96300 * b1 + w * 0.2965164;
+            b2 = 0.57000 * b2 + w * 1.0526913;
+            const float s = (float) (0.02 * (b0 + b1 + b2 + w * 0.1848));
+            buffer.setSample (0, i, s);
+            buffer.setSample (1, i, s);
+        }
+        engine.process (buffer, p);
+        if (b >= blocks / 4)
+            for (int i = 0; i < block; ++i)
+                sum += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
+    }
+
+    return 10.0 * std::log10 (sum);
+}
+
+DepthEngine& engine()
+{
+    static DepthEngine e;
+    return e;
+}
+} // namespace
+
+TEST (Sound, DepthZeroIsTransparent)
+{
+    // Up to 20 kHz where the internal rate is twice the host's; a 44.1 kHz host pays
+    // the interpolators' loss above 10 kHz.
+    const std::pair<double, double> hosts[] = { { 44100.0, 10000.0 }, { 48000.0, 20000.0 },
+                                                { 96000.0, 20000.0 }, { 192000.0, 20000.0 } };
+    for (const auto& [rate, top] : hosts)
+        for (double f : { 30.0, 100.0, 300.0, 1000.0, 3000.0, 6000.0, 10000.0, 15000.0, 20000.0 })
+            if (f <= top)
+                EXPECT_NEAR (gainDb (engine(), rate, f, knobs (0.0f, 0)), 0.0, 0.25) << rate << " Hz host, " << f << " Hz";
+}
+
+TEST (Sound, DepthMovesTheRegionTheMarkSelects)
+{
+    const double centres[] = { 250.0, 790.0, 2500.0, 7900.0 };
+    for (double rate : { 48000.0, 96000.0 })
+        for (int mark = 1; mark <= 4; ++mark)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz host, Depth EQ " + juce::String (mark));
+            const double fc = centres[mark - 1];
+            const double flat = gainDb (engine(), rate, fc, knobs (0.0f, mark));
+            const double front = gainDb (engine(), rate, fc, knobs (15.0f, mark)) - flat;
+            const double back = gainDb (engine(), rate, fc, knobs (-15.0f, mark)) - flat;
+            EXPECT_GE (front, 3.5);
+            EXPECT_LE (back, -5.0);
+
+            // Two octaves away on either side the change is much smaller: it is a region.
+            for (double away : { fc / 4.0, fc * 4.0 })
+                if (away >= 40.0 && away <= 20000.0)
+                    EXPECT_LT (std::abs (gainDb (engine(), rate, away, knobs (15.0f, mark))
+                                         - gainDb (engine(), rate, away, knobs (0.0f, mark))),
+                               front - 1.5)
+                        << away << " Hz";
+        }
+}
+
+TEST (Sound, DepthEqOffTiltsTheWholeBand)
+{
+    for (double rate : { 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (juce::String (rate) + " Hz host");
+        const double highs = gainDb (engine(), rate, 10000.0, knobs (15.0f, 0)) - gainDb (engine(), rate, 10000.0, knobs (0.0f, 0));
+        const double lows = gainDb (engine(), rate, 100.0, knobs (15.0f, 0)) - gainDb (engine(), rate, 100.0, knobs (0.0f, 0));
+        EXPECT_GE (highs, 3.5);
+        EXPECT_LE (lows, -3.0);
+        EXPECT_LE (gainDb (engine(), rate, 10000.0, knobs (-15.0f, 0)) - gainDb (engine(), rate, 10000.0, knobs (0.0f, 0)), -5.0);
+    }
+}
+
+TEST (Sound, LoudnessStaysWithinOneAndAHalfDecibelsAcrossADepthSweep)
+{
+    for (int mark : { 0, 1, 2, 3, 4 })
+    {
+        double lowest = 1e9, highest = -1e9;
+        for (float depth : { -15.0f, -10.0f, -5.0f, 0.0f, 5.0f, 10.0f, 15.0f })
+        {
+            const double level = pinkNoiseLevelDb (engine(), knobs (depth, mark));
+            lowest = std::min (lowest, level);
+            highest = std::max (highest, level);
+        }
+        EXPECT_LE (highest - lowest, 1.5) << "Depth EQ " << mark;
+    }
+}
+
+TEST (Sound, DrivingHarderAddsGentleColour)
+{
+    for (float depth : { -15.0f, 0.0f, 15.0f })
+    {
+        SCOPED_TRACE ("Depth " + juce::String (depth));
+        const double loud = thdPercent (engine(), 1.0, knobs (depth, 1));
+        EXPECT_GE (loud, 1.0);
+        EXPECT_LE (loud, 5.0);
+        EXPECT_LT (thdPercent (engine(), std::pow (10.0, -18.0 / 20.0), knobs (depth, 1)), 0.3);
+    }
+}

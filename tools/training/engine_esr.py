@@ -1,0 +1,167 @@
+#!/usr/bin/env -S /usr/bin/python3
+"""ESR of the plug-in's real output against the target, over the panel's grid
+(Depth -15 .. 15 in steps of 5 by Depth EQ off, 1, 2, 3, 4), measured through
+the renderer, so the C++ engine with the embedded documents, its resampling
+and anti-alias filter are all in the figure.
+
+    /usr/bin/python3 tools/training/engine_esr.py --rate 96000 [--renderer PATH] [--out FILE]
+
+--rate names the model: 96000 runs the renderer at a 48 kHz host rate, 192000
+at 96 kHz, so the engine picks that document. The input is the held-out
+material at the host rate. The reference is the target run at the internal
+rate on the same material, brought down to the host rate with an ideal
+(polyphase) decimator, and shifted by the engine's own fixed delay: the
+plug-in reports no latency, but its resamplers and filter delay the output
+by a fraction of a millisecond. That delay is measured once per run, at
+Depth 0 with Depth EQ off, and is printed with the tables.
+
+Both tables give, per grid point, the worst held-out clip (every clip scored
+whole, past its first 50 ms), with and without pre-emphasis (1 - 0.85 z^-1).
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+from scipy.io import wavfile
+from scipy.signal import resample_poly
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import material  # noqa: E402
+import target  # noqa: E402
+
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+DEFAULT_RENDERER = os.path.join(ROOT, "build", "tools", "render", "brummel-render")
+DEPTHS = [-15, -10, -5, 0, 5, 10, 15]
+DEPTH_EQS = [None, 1, 2, 3, 4]  # None = switch off
+PRE_EMPHASIS = 0.85
+SETTLE_S = 0.05
+MAX_DELAY = 64  # host samples searched for the engine's delay
+
+
+def render(renderer, wav_in, wav_out, depth, depth_eq):
+    args = [renderer, "--set", f"Depth={depth}"]
+    if depth_eq is None:
+        args += ["--set", "Depth EQ Switch=0"]
+    else:
+        args += ["--set", "Depth EQ Switch=1", "--set", f"Depth EQ={depth_eq}"]
+    subprocess.run(args + [wav_in, wav_out], check=True, stdout=subprocess.DEVNULL)
+    rate, y = wavfile.read(wav_out)
+    return np.asarray(y, dtype=np.float64).T
+
+
+def reference(x_internal, rate, depth, depth_eq):
+    e = 0.0 if depth_eq is None else depth_eq / 5.0
+    t = target.process(x_internal, float(rate), e, depth / 15.0)
+    return resample_poly(t, 1, 2, axis=1)
+
+
+def fractional_shift(x, delay):
+    """Delays x [C, N] by `delay` samples (any real number) in the frequency
+    domain; x is band-limited and padded, so the wrap-around is silence."""
+    n = x.shape[1]
+    size = 1 << int(np.ceil(np.log2(n + 2 * MAX_DELAY)))
+    spectrum = np.fft.rfft(x, size, axis=1)
+    phase = np.exp(-2j * np.pi * np.fft.rfftfreq(size) * delay)
+    return np.fft.irfft(spectrum * phase, size, axis=1)[:, :n]
+
+
+def measure_delay(y, t):
+    """The delay of y against t, to a hundredth of a sample: integer lag by
+    cross-correlation, then refined by least squares over fractional shifts,
+    on the loudest second so the search stays quick."""
+    n = min(y.shape[1], 1 << 16)
+    energy = np.convolve((t ** 2).sum(axis=0), np.ones(n // 8), mode="valid")
+    start = max(0, min(int(np.argmax(energy)) - n // 2, y.shape[1] - n))
+    y, t = y[:, start:start + n], t[:, start:start + n]
+    corr = np.fft.irfft(np.fft.rfft(y.sum(axis=0), 2 * y.shape[1]) *
+                        np.conj(np.fft.rfft(t.sum(axis=0), 2 * y.shape[1])))
+    lag = int(np.argmax(corr[:MAX_DELAY]))
+    candidates = np.arange(lag - 1.0, lag + 1.0, 0.01)
+    errors = [np.sum((y - fractional_shift(t, d)) ** 2) for d in candidates]
+    return float(candidates[int(np.argmin(errors))])
+
+
+def esr(y, t, coeff=None):
+    if coeff:
+        y = y[..., 1:] - coeff * y[..., :-1]
+        t = t[..., 1:] - coeff * t[..., :-1]
+    return float(np.sum((y - t) ** 2) / (np.sum(t ** 2) + 1e-30))
+
+
+def table(values):
+    rows = ["| Depth EQ \\ Depth | " + " | ".join(f"{d:+d}" for d in DEPTHS) + " |",
+            "|---" * (len(DEPTHS) + 1) + "|"]
+    for q in DEPTH_EQS:
+        cells = [100 * values[(d, q)] for d in DEPTHS]
+        rows.append(f"| {'off' if q is None else q} | " + " | ".join(f"{c:.2f}" for c in cells) + " |")
+    return "\n".join(rows)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--rate", type=int, choices=material.RATES, default=96000)
+    ap.add_argument("--renderer", default=DEFAULT_RENDERER)
+    ap.add_argument("--out", help="also write the tables to this markdown file")
+    ap.add_argument("--quick", action="store_true", help="only Depth 0 with Depth EQ off, the chain's floor")
+    args = ap.parse_args()
+    if not os.access(args.renderer, os.X_OK):
+        sys.exit(f"no renderer at {args.renderer}: build first (scripts/build.sh)")
+
+    t0 = time.time()
+    host = args.rate // 2
+    x_internal, clips = material.load("heldout", args.rate)
+    x_internal = np.asarray(x_internal, dtype=np.float64)
+    # Silence after the material, so the delayed tail is scored too.
+    x_internal = np.concatenate([x_internal, np.zeros((2, 4 * MAX_DELAY))], axis=1)
+    x_host = resample_poly(x_internal, 1, 2, axis=1)
+    settle = int(SETTLE_S * host)
+    spans = [(c["kind"], c["start"] // 2 + settle, (c["start"] + c["length"]) // 2 + MAX_DELAY) for c in clips]
+
+    plain, pre, worst_kind = {}, {}, {}
+    with tempfile.TemporaryDirectory() as tmp:
+        wav_in, wav_out = os.path.join(tmp, "in.wav"), os.path.join(tmp, "out.wav")
+        wavfile.write(wav_in, host, x_host.T.astype(np.float32))
+        delay = None
+        # Depth 0 with the switch off first: its delay holds for the whole grid.
+        grid = [(0, None)] + [(d, q) for q in DEPTH_EQS for d in DEPTHS if (d, q) != (0, None)]
+        for d, q in grid[:1] if args.quick else grid:
+            y = render(args.renderer, wav_in, wav_out, d, q)[:, :x_host.shape[1]]
+            t = reference(x_internal, args.rate, d, q)[:, :x_host.shape[1]]
+            if delay is None:
+                delay = measure_delay(y, t)
+            t = fractional_shift(t, delay)
+            scores = [(esr(y[:, a:b], t[:, a:b]), esr(y[:, a:b], t[:, a:b], PRE_EMPHASIS), kind)
+                      for kind, a, b in spans]
+            worst = max(scores)
+            plain[(d, q)], worst_kind[(d, q)] = worst[0], worst[2]
+            pre[(d, q)] = max(s[1] for s in scores)
+            print(f"Depth {d:+3d}  Depth EQ {'off' if q is None else q}:  "
+                  f"{100 * worst[0]:.3f} % plain ({worst[2]}), {100 * pre[(d, q)]:.3f} % pre-emphasised",
+                  flush=True)
+
+    if args.quick:
+        return
+    top = max(plain, key=plain.get)
+    text = (f"Internal rate {args.rate} Hz, renderer at {host} Hz, held-out clips: "
+            f"{', '.join(c['kind'] for c in clips)}. Engine delay: {delay:.2f} samples at {host} Hz "
+            f"({1000 * delay / host:.3f} ms), taken out of the reference.\n\n"
+            f"ESR without pre-emphasis, worst clip, %:\n\n{table(plain)}\n\n"
+            f"ESR with pre-emphasis (1 - {PRE_EMPHASIS} z^-1), worst clip, %:\n\n{table(pre)}\n\n"
+            f"Worst point without pre-emphasis: {100 * plain[top]:.2f} % at Depth {top[0]:+d}, "
+            f"Depth EQ {'off' if top[1] is None else top[1]} ({worst_kind[top]}).\n")
+    print("\n" + text)
+    print(f"({time.time() - t0:.0f} s)")
+    if args.out:
+        os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
+        with open(args.out, "w") as f:
+            f.write(text)
+
+
+if __name__ == "__main__":
+    main()
