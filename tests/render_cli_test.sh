@@ -63,6 +63,26 @@ if expect_ok silence "$work/silence.wav" "$work/silence-out.wav"; then
   grep -q '^input true peak (dBTP): -inf$' "$work/out.txt" || { echo "FAIL silence: $(cat "$work/out.txt")"; failures=$((failures + 1)); }
 fi
 
+# A sweep that stands still is the plain setting, sample for sample; a real one is
+# neither of its ends.
+max_difference() { sox -m -v 1 "$1" -v -1 "$2" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}'; }
+sox -n -r 48000 -c 2 -b 16 "$work/tone.wav" synth 1 sine 300 vol 0.3
+if expect_ok "set five" --set "Depth=5" "$work/tone.wav" "$work/set5.wav" \
+   && expect_ok "still sweep" --sweep "Depth=5:5" "$work/tone.wav" "$work/still.wav" \
+   && expect_ok "set minus fifteen" --set "Depth=-15" "$work/tone.wav" "$work/back.wav" \
+   && expect_ok "set fifteen" --set "Depth=15" "$work/tone.wav" "$work/front.wav" \
+   && expect_ok "sweep" --sweep "Depth=-15:15" "$work/tone.wav" "$work/swept.wav"; then
+  [ "$(max_difference "$work/set5.wav" "$work/still.wav")" = "0.000000" ] \
+    || { echo "FAIL still sweep differs from --set"; failures=$((failures + 1)); }
+  for end in back front; do
+    awk -v d="$(max_difference "$work/$end.wav" "$work/swept.wav")" 'BEGIN { exit !(d > 0.001) }' \
+      || { echo "FAIL sweep equals its $end end"; failures=$((failures + 1)); }
+  done
+fi
+expect_refused "sweep without range" "FROM:TO" --sweep "Depth=3" "$work/x.wav"
+expect_refused "sweep beyond range" "outside its range" --sweep "Depth=0:16" "$work/x.wav"
+expect_refused "sweep of unknown parameter" "unknown parameter" --sweep "Width=0:1" "$work/x.wav"
+
 sox -n -r 48000 -c 4 "$work/quad.wav" synth 0.2 sine 100
 echo "not audio" > "$work/text.wav"
 touch "$work/readonly-dir" && rm "$work/readonly-dir" && mkdir "$work/readonly-dir" && chmod 500 "$work/readonly-dir"

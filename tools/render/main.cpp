@@ -15,12 +15,21 @@
 
 namespace
 {
-const char* usage = "usage: brummel-render [--preset NAME] [--set ID=VALUE]... [--block N] [INPUT] OUTPUT\n";
+const char* usage = "usage: brummel-render [--preset NAME] [--set ID=VALUE]... [--sweep ID=FROM:TO]... [--block N] [INPUT] OUTPUT\n"
+                    "  --sweep moves a parameter in a straight line from FROM to TO over the whole file,\n"
+                    "          once per block, as a host's automation would\n";
+
+struct Sweep
+{
+    juce::String id;
+    juce::String from, to;
+};
 
 struct Options
 {
     juce::String preset;
     std::vector<std::pair<juce::String, juce::String>> settings;
+    std::vector<Sweep> sweeps;
     int blockSize = 512;
     juce::String input;
     juce::String output;
@@ -54,6 +63,16 @@ Options parseOptions (int argc, char** argv)
                 throw UsageError ("--set takes ID=VALUE, got \"" + s.toStdString() + "\"");
             o.settings.emplace_back (s.upToLastOccurrenceOf ("=", false, false).trim(),
                                      s.fromLastOccurrenceOf ("=", false, false).trim());
+        }
+        else if (arg == "--sweep")
+        {
+            const auto s = value();
+            const auto range = s.fromLastOccurrenceOf ("=", false, false);
+            if (! s.containsChar ('=') || ! range.containsChar (':'))
+                throw UsageError ("--sweep takes ID=FROM:TO, got \"" + s.toStdString() + "\"");
+            o.sweeps.push_back ({ s.upToLastOccurrenceOf ("=", false, false).trim(),
+                                  range.upToFirstOccurrenceOf (":", false, false).trim(),
+                                  range.fromFirstOccurrenceOf (":", false, false).trim() });
         }
         else if (arg == "--block")
         {
@@ -245,6 +264,23 @@ int run (const Options& options)
     for (const auto& [id, value] : options.settings)
         applySetting (processor, id, value);
 
+    // Both ends are checked before anything is written; the start is where the file begins.
+    struct Automation
+    {
+        juce::RangedAudioParameter* parameter;
+        float from, to;
+    };
+    std::vector<Automation> sweeps;
+    for (const auto& sweep : options.sweeps)
+    {
+        applySetting (processor, sweep.id, sweep.to);
+        const float to = processor.valueTreeState.getParameter (sweep.id)->convertFrom0to1 (
+            processor.valueTreeState.getParameter (sweep.id)->getValue());
+        applySetting (processor, sweep.id, sweep.from);
+        auto* param = processor.valueTreeState.getParameter (sweep.id);
+        sweeps.push_back ({ param, param->convertFrom0to1 (param->getValue()), to });
+    }
+
     outputFile.deleteFile();
     auto stream = outputFile.createOutputStream();
     if (stream == nullptr || stream->failedToOpen())
@@ -279,6 +315,13 @@ int run (const Options& options)
         else
             for (int c = 0; c < channels; ++c)
                 buffer.copyFrom (c, 0, demo, c, (int) position, n);
+
+        for (const auto& sweep : sweeps)
+        {
+            const double progress = length > 1 ? (double) position / (double) (length - 1) : 0.0;
+            sweep.parameter->setValueNotifyingHost (sweep.parameter->convertTo0to1 (
+                (float) (sweep.from + progress * (sweep.to - sweep.from))));
+        }
 
         inputPeaks.add (buffer, n);
         processor.processBlock (buffer, midi);
