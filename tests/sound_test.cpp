@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <complex>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -183,4 +184,57 @@ TEST (Sound, DrivingHarderAddsGentleColour)
         EXPECT_LE (loud, 5.0);
         EXPECT_LT (thdPercent (engine(), std::pow (10.0, -18.0 / 20.0), knobs (depth, 1)), 0.3);
     }
+}
+
+namespace
+{
+// Share of a tone's output energy above 5 kHz, in dB, while Depth follows depthAt (block).
+double energyAboveFiveKilohertzDb (std::function<float (int)> depthAt)
+{
+    const double rate = 48000.0;
+    const int block = 512, order = 17, blocks = 8 + (1 << order) / block;
+    DepthEngine& e = engine();
+    e.prepare (rate, block, 2, 2, knobs (depthAt (0), 0));
+    juce::AudioBuffer<float> buffer (2, block);
+    std::vector<float> out ((size_t) 2 << order, 0.0f);
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (c, i, (float) (0.25 * std::sin (2.0 * pi * 300.0 * (b * block + i) / rate)));
+        e.process (buffer, knobs (depthAt (b), 0));
+        if (b >= 8)
+            for (int i = 0; i < block && (b - 8) * block + i < (1 << order); ++i)
+                out[(size_t) ((b - 8) * block + i)] = buffer.getSample (0, i);
+    }
+
+    const int n = 1 << order;
+    for (int i = 0; i < n; ++i)
+        out[(size_t) i] *= (float) (0.5 - 0.5 * std::cos (2.0 * pi * i / n));
+    juce::dsp::FFT fft (order);
+    fft.performFrequencyOnlyForwardTransform (out.data());
+    double total = 0.0, high = 0.0;
+    for (int k = 1; k < n / 2; ++k)
+    {
+        const double p = (double) out[(size_t) k] * out[(size_t) k];
+        total += p;
+        if (k * rate / n >= 5000.0)
+            high += p;
+    }
+    return 10.0 * std::log10 (high / total);
+}
+} // namespace
+
+TEST (Sound, DepthSweepsAreFreeOfClicks)
+{
+    const double still = energyAboveFiveKilohertzDb ([] (int) { return 15.0f; });
+    const double ramp = energyAboveFiveKilohertzDb ([] (int b) { return -15.0f + 30.0f * (float) b / 263.0f; });
+    const double jumps = energyAboveFiveKilohertzDb ([] (int b) { return b % 2 == 0 ? -15.0f : 15.0f; });
+    // Automation at any realistic speed adds nothing above the tone's own harmonics; even
+    // full-range jumps every block (10.7 ms) stay far below hearing, because the weights
+    // glide sample by sample.
+    EXPECT_LT (still, -110.0);
+    EXPECT_LT (ramp, still + 6.0);
+    EXPECT_LT (jumps, -70.0);
 }
