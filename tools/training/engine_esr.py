@@ -15,8 +15,11 @@ plug-in reports no latency, but its resamplers and filter delay the output
 by a fraction of a millisecond. That delay is measured once per run, at
 Depth 0 with Depth EQ off, and is printed with the tables.
 
-Both tables give, per grid point, the worst held-out clip (every clip scored
-whole, past its first 50 ms), with and without pre-emphasis (1 - 0.85 z^-1).
+The tables give, per grid point, the worst held-out clip (every clip scored
+whole, past its first 50 ms), without and with pre-emphasis (1 - 0.85 z^-1),
+and without pre-emphasis once more with both sides band-limited to 20 kHz: the
+material reaches 24 kHz, and the engine's anti-alias filter, which begins to
+fall at 0.45 of the host rate, takes part of the top band away.
 """
 import argparse
 import os
@@ -27,7 +30,7 @@ import time
 
 import numpy as np
 from scipy.io import wavfile
-from scipy.signal import resample_poly
+from scipy.signal import ellip, resample_poly, sosfiltfilt
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -94,6 +97,11 @@ def esr(y, t, coeff=None):
     return float(np.sum((y - t) ** 2) / (np.sum(t ** 2) + 1e-30))
 
 
+def audible(x, rate):
+    """Zero-phase low-pass at 20 kHz, so both sides lose the same."""
+    return sosfiltfilt(ellip(10, 0.01, 100, 20000.0, fs=rate, output="sos"), x, axis=-1)
+
+
 def table(values):
     rows = ["| Depth EQ \\ Depth | " + " | ".join(f"{d:+d}" for d in DEPTHS) + " |",
             "|---" * (len(DEPTHS) + 1) + "|"]
@@ -123,7 +131,7 @@ def main():
     settle = int(SETTLE_S * host)
     spans = [(c["kind"], c["start"] // 2 + settle, (c["start"] + c["length"]) // 2 + MAX_DELAY) for c in clips]
 
-    plain, pre, worst_kind = {}, {}, {}
+    plain, pre, band, worst_kind = {}, {}, {}, {}
     with tempfile.TemporaryDirectory() as tmp:
         wav_in, wav_out = os.path.join(tmp, "in.wav"), os.path.join(tmp, "out.wav")
         wavfile.write(wav_in, host, x_host.T.astype(np.float32))
@@ -141,8 +149,11 @@ def main():
             worst = max(scores)
             plain[(d, q)], worst_kind[(d, q)] = worst[0], worst[2]
             pre[(d, q)] = max(s[1] for s in scores)
+            ya, ta = audible(y, host), audible(t, host)
+            band[(d, q)] = max(esr(ya[:, a:b], ta[:, a:b]) for _, a, b in spans)
             print(f"Depth {d:+3d}  Depth EQ {'off' if q is None else q}:  "
-                  f"{100 * worst[0]:.3f} % plain ({worst[2]}), {100 * pre[(d, q)]:.3f} % pre-emphasised",
+                  f"{100 * worst[0]:.3f} % plain ({worst[2]}), {100 * pre[(d, q)]:.3f} % pre-emphasised, "
+                  f"{100 * band[(d, q)]:.3f} % below 20 kHz",
                   flush=True)
 
     if args.quick:
@@ -153,6 +164,7 @@ def main():
             f"({1000 * delay / host:.3f} ms), taken out of the reference.\n\n"
             f"ESR without pre-emphasis, worst clip, %:\n\n{table(plain)}\n\n"
             f"ESR with pre-emphasis (1 - {PRE_EMPHASIS} z^-1), worst clip, %:\n\n{table(pre)}\n\n"
+            f"ESR without pre-emphasis, both sides band-limited to 20 kHz, worst clip, %:\n\n{table(band)}\n\n"
             f"Worst point without pre-emphasis: {100 * plain[top]:.2f} % at Depth {top[0]:+d}, "
             f"Depth EQ {'off' if top[1] is None else top[1]} ({worst_kind[top]}).\n")
     print("\n" + text)

@@ -2,12 +2,20 @@
 """Measures the target effect against the properties it promises and prints them.
 
     /usr/bin/python3 tools/training/measure_target.py [--fs 96000]
+    /usr/bin/python3 tools/training/measure_target.py --engine 48000 [--renderer PATH]
+
+With --engine the same measurements run on the plug-in itself, through the
+renderer at that host rate (48000 uses the 96 kHz model, 96000 the 192 kHz
+one), so the trained models are held to the target's promises.
 """
 import argparse
 import os
+import subprocess
 import sys
+import tempfile
 
 import numpy as np
+from scipy.io import wavfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import target  # noqa: E402
@@ -15,6 +23,28 @@ import target  # noqa: E402
 DEPTHS = [-15, -10, -5, 0, 5, 10, 15]
 EQS = [("off", 0.0), ("LF", 0.2), ("LM", 0.4), ("HM", 0.6), ("HF", 0.8)]
 M18 = 10.0 ** (-18.0 / 20.0)
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+class Engine:
+    """target.process's signature, answered by the renderer at the host rate fs."""
+
+    def __init__(self, renderer):
+        self.renderer = renderer
+        self.tmp = tempfile.mkdtemp(prefix="brummel-measure-")
+
+    def __call__(self, x, fs, eq, depth):
+        x = np.asarray(x, dtype=np.float64)
+        inp, out = os.path.join(self.tmp, "in.wav"), os.path.join(self.tmp, "out.wav")
+        wavfile.write(inp, int(fs), np.vstack([x, x]).T.astype(np.float32))
+        knobs = ["--set", f"Depth={15.0 * depth:.4f}"]
+        knobs += (["--set", "Depth EQ Switch=0"] if eq <= 0.0
+                  else ["--set", "Depth EQ Switch=1", "--set", f"Depth EQ={5.0 * eq:.4f}"])
+        subprocess.run([self.renderer] + knobs + [inp, out], check=True, stdout=subprocess.DEVNULL)
+        return np.asarray(wavfile.read(out)[1][:, 0], dtype=np.float64)
+
+
+process = target.process
 
 
 def sine_gain_db(fs, eq, depth, f, level=M18):
@@ -23,7 +53,7 @@ def sine_gain_db(fs, eq, depth, f, level=M18):
     # Whole cycles, so the projection onto sin and cos is exact.
     n = int(round(fs * max(1, round(0.1 * f)) / f))
     t = np.arange(n_settle + n) / fs
-    y = target.process(level * np.sin(2 * np.pi * f * t), fs, eq, depth)[n_settle:]
+    y = process(level * np.sin(2 * np.pi * f * t), fs, eq, depth)[n_settle:]
     tt = t[n_settle:]
     c = 2 * np.mean(y * np.cos(2 * np.pi * f * tt))
     s = 2 * np.mean(y * np.sin(2 * np.pi * f * tt))
@@ -33,7 +63,7 @@ def sine_gain_db(fs, eq, depth, f, level=M18):
 def thd_percent(fs, eq, depth, level, f=1000.0):
     n = int(fs)  # 1 s: integer number of cycles, so the FFT bins are clean
     t = np.arange(n + int(fs * 0.1)) / fs
-    y = target.process(level * np.sin(2 * np.pi * f * t), fs, eq, depth)[-n:]
+    y = process(level * np.sin(2 * np.pi * f * t), fs, eq, depth)[-n:]
     spectrum = np.abs(np.fft.rfft(y))
     k = int(round(f * n / fs))
     harm = [spectrum[k * m] for m in range(2, 10) if k * m < len(spectrum)]
@@ -52,17 +82,25 @@ def pink(fs, seconds, rng):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--fs", type=float, default=96000.0)
-    fs = ap.parse_args().fs
-    print(f"target at {fs:.0f} Hz\n")
+    ap.add_argument("--engine", type=float, metavar="HOST_RATE", help="measure the plug-in instead")
+    ap.add_argument("--renderer", default=os.path.join(ROOT, "build", "tools", "render", "brummel-render"))
+    args = ap.parse_args()
+    fs = args.fs
+    if args.engine:
+        global process
+        process, fs = Engine(args.renderer), args.engine
+        print(f"the plug-in through the renderer at a {fs:.0f} Hz host\n")
+    else:
+        print(f"target at {fs:.0f} Hz\n")
 
-    freqs = np.geomspace(20, 20000, 61)
+    freqs = np.geomspace(20, 20000, 61 if not args.engine else 31)
     flat = [sine_gain_db(fs, eq, 0.0, f) for _, eq in EQS[:2] for f in freqs]
     print(f"d = 0, -18 dBFS sines 20 Hz..20 kHz: response {min(flat):+.3f} .. {max(flat):+.3f} dB"
           f"  (want within +-0.5)")
     print(f"d = 0, THD at -18 dBFS 1 kHz: {thd_percent(fs, 0.2, 0.0, M18):.3f} %  (want < 0.3)\n")
 
     print("change against d = 0 at -18 dBFS, dB (region: where |change| is largest at d = +-1)")
-    probe = np.geomspace(40, 18000, 41)
+    probe = np.geomspace(40, 18000, 41 if not args.engine else 23)
     for name, eq in EQS:
         base = np.array([sine_gain_db(fs, eq, 0.0, f) for f in probe])
         up = np.array([sine_gain_db(fs, eq, 1.0, f) for f in probe]) - base
@@ -84,7 +122,7 @@ def main():
     x = pink(fs, 2.0, np.random.default_rng(5))
     ref = np.sqrt(np.mean(x ** 2))
     for name, eq in EQS:
-        lv = [20 * np.log10(np.sqrt(np.mean(target.process(x, fs, eq, d / 15) ** 2)) / ref)
+        lv = [20 * np.log10(np.sqrt(np.mean(process(x, fs, eq, d / 15) ** 2)) / ref)
               for d in DEPTHS]
         print(f"  {name:3s} " + " ".join(f"{v:+5.2f}" for v in lv) + f"   spread {max(lv) - min(lv):.2f}")
 

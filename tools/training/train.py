@@ -91,10 +91,15 @@ def esr(y, t, coeff=None):
     as much as loud ones."""
     if coeff:
         y, t = pre_emphasis(y, coeff), pre_emphasis(t, coeff)
+    return energy_ratio(y - t, t)
+
+
+def energy_ratio(e, t):
+    """Per-row energy of e against the energy of t, then the batch mean."""
     # The floor (-60 dBFS RMS) keeps a window that fades out inside the scored
     # part from weighing a thousand times more than the rest.
     floor = 1e-6 * t.shape[1] * t.shape[2]
-    return (((y - t) ** 2).sum(dim=(1, 2)) / ((t ** 2).sum(dim=(1, 2)) + floor)).mean()
+    return ((e ** 2).sum(dim=(1, 2)) / ((t ** 2).sum(dim=(1, 2)) + floor)).mean()
 
 
 def dc_term(y, t):
@@ -127,6 +132,11 @@ def main():
     ap.add_argument("--every", type=int, default=25, help="checkpoint every N steps")
     ap.add_argument("--plain-weight", type=float, default=0.0,
                     help="weight of ESR without pre-emphasis added to the loss")
+    ap.add_argument("--odd-weight", type=float, default=0.0,
+                    help="weight of the even-part term: the target is odd, f(-x) = -f(x), so the"
+                         " model's even harmonics are error that ESR alone barely sees")
+    ap.add_argument("--odd-from", type=int, default=0, help="step from which the even-part term applies")
+    ap.add_argument("--odd-windows", type=int, default=8, help="windows per batch also run negated")
     ap.add_argument("--tag", default="", help="names a side run: brummel-<rate>-<tag>.pt")
     ap.add_argument("--fresh", action="store_true")
     args = ap.parse_args()
@@ -163,11 +173,18 @@ def main():
         x = sample_audio(rng, audio, args.batch, n, args.length)
         knobs = sample_knobs(rng, args.batch)
         want = torch.from_numpy(target.batch(x, knobs, fs)[:, :, KERNEL - 1 + warmup:]).float()
-        y, _ = model(torch.from_numpy(x).float(), torch.from_numpy(knobs).float())
-        y = y[:, :, warmup:]
+        odd = args.odd_weight > 0 and step >= args.odd_from
+        k = args.odd_windows if odd else 0
+        xs, ks = np.concatenate([x, -x[:k]]), np.concatenate([knobs, knobs[:k]])
+        y, _ = model(torch.from_numpy(xs).float(), torch.from_numpy(ks).float())
+        y, negated = y[:args.batch, :, warmup:], y[args.batch:, :, warmup:]
         pre = esr(y, want, PRE_EMPHASIS)
         plain = esr(y, want)
         loss = pre + dc_term(y, want) + args.plain_weight * plain
+        if odd:
+            # The even part of the response, (f(x) + f(-x)) / 2, against the target's
+            # energy: zero for the target, so all of it is error.
+            loss = loss + args.odd_weight * energy_ratio((y[:k] + negated) / 2, want[:k])
         opt.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(params, 1.0)
