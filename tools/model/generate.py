@@ -1,5 +1,8 @@
 #!/usr/bin/env -S /usr/bin/python3
-"""Builds, fits, checks and writes both model documents.
+"""Builds, fits, checks and writes both placeholder model documents: a quick
+fit to a simple sound, for trying the engine with a model of known shape. The
+shipped documents are the trained ones from tools/training/, so the default
+output is tools/model/out/, never resources/.
 
     /usr/bin/python3 tools/model/generate.py [--out DIR] [--seed N] [--steps N] [--only NAME]
 """
@@ -22,7 +25,7 @@ from init_weights import initialise  # noqa: E402
 
 # Document name -> internal sample rate: the plug-in oversamples by 2.
 VARIANTS = [("params_48x2.json", 96000.0), ("params_96x2.json", 192000.0)]
-DEFAULT_OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources")
+DEFAULT_OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "out")
 
 
 def make(name, fs, index, args):
