@@ -246,6 +246,8 @@ TEST (Sound, DepthSweepsAreFreeOfClicks)
     // Automation at any realistic speed adds nothing above the tone's own harmonics; even
     // full-range jumps every block (10.7 ms) stay far below hearing, because the weights
     // glide sample by sample.
+    RecordProperty ("energy_above_5k_db", (juce::String (still, 1) + " held, " + juce::String (ramp, 1) + " ramp, "
+                                           + juce::String (jumps, 1) + " jumps").toStdString());
     EXPECT_LT (still, -110.0);
     EXPECT_LT (ramp, still + 6.0);
     EXPECT_LT (jumps, -70.0);
