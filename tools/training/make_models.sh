@@ -18,7 +18,7 @@ $py tools/training/material.py
 $py tools/training/train.py --rate 96000 --tag odd --odd-weight 20 --odd-from 5050 \
     --steps "${STEPS_96K:-9000}" "${fresh[@]}" > /tmp/brummel-train-96000.out 2>&1 &
 $py tools/training/train.py --rate 192000 --plain-weight 0.5 --odd-weight 20 --odd-from 2325 \
-    --steps "${STEPS_192K:-6000}" "${fresh[@]}" > /tmp/brummel-train-192000.out 2>&1 &
+    --steps "${STEPS_192K:-7250}" "${fresh[@]}" > /tmp/brummel-train-192000.out 2>&1 &
 wait
 
 $py tools/training/export.py --rate 96000 --checkpoint tools/training/checkpoints/brummel-96000-odd.pt --out resources
