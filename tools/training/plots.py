@@ -89,8 +89,10 @@ def plot_responses(renderer, host, out_dir):
     for ax, q in zip(axes, DEPTH_EQS):
         for d, colour in zip(DEPTHS, colours):
             _, y = renderer.run(knob_args(d, q), noise, host)
-            f, pxy = csd(noise[0, start:], y[0, start:], host, nperseg=8192)
-            _, pxx = welch(noise[0, start:], host, nperseg=8192)
+            # The same resolution in hertz at either host rate.
+            segment = 8192 * host // 48000
+            f, pxy = csd(noise[0, start:], y[0, start:], host, nperseg=segment)
+            _, pxx = welch(noise[0, start:], host, nperseg=segment)
             grid, h_db = smooth(f[1:], 20 * np.log10(np.abs(pxy[1:] / pxx[1:]) + 1e-12))
             ax.semilogx(grid, h_db, color=colour, label=f"Depth {d:+d}")
             e = 0.0 if q is None else q / 5.0
