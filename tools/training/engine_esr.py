@@ -23,13 +23,10 @@ fall at 0.45 of the host rate, takes part of the top band away.
 """
 import argparse
 import os
-import subprocess
 import sys
-import tempfile
 import time
 
 import numpy as np
-from scipy.io import wavfile
 from scipy.signal import ellip, resample_poly, sosfiltfilt
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -37,25 +34,10 @@ sys.path.insert(0, HERE)
 
 import material  # noqa: E402
 import target  # noqa: E402
-
-ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-DEFAULT_RENDERER = os.path.join(ROOT, "build", "tools", "render", "brummel-render")
-DEPTHS = [-15, -10, -5, 0, 5, 10, 15]
-DEPTH_EQS = [None, 1, 2, 3, 4]  # None = switch off
-PRE_EMPHASIS = 0.85
+from panel import (DEFAULT_RENDERER, DEPTH_EQS, DEPTHS, PRE_EMPHASIS, Renderer, esr, knob_args,  # noqa: E402
+                   table, write_report)
 SETTLE_S = 0.05
 MAX_DELAY = 64  # host samples searched for the engine's delay
-
-
-def render(renderer, wav_in, wav_out, depth, depth_eq):
-    args = [renderer, "--set", f"Depth={depth}"]
-    if depth_eq is None:
-        args += ["--set", "Depth EQ Switch=0"]
-    else:
-        args += ["--set", "Depth EQ Switch=1", "--set", f"Depth EQ={depth_eq}"]
-    subprocess.run(args + [wav_in, wav_out], check=True, stdout=subprocess.DEVNULL)
-    rate, y = wavfile.read(wav_out)
-    return np.asarray(y, dtype=np.float64).T
 
 
 def reference(x_internal, rate, depth, depth_eq):
@@ -90,25 +72,9 @@ def measure_delay(y, t):
     return float(candidates[int(np.argmin(errors))])
 
 
-def esr(y, t, coeff=None):
-    if coeff:
-        y = y[..., 1:] - coeff * y[..., :-1]
-        t = t[..., 1:] - coeff * t[..., :-1]
-    return float(np.sum((y - t) ** 2) / (np.sum(t ** 2) + 1e-30))
-
-
 def audible(x, rate):
     """Zero-phase low-pass at 20 kHz, so both sides lose the same."""
     return sosfiltfilt(ellip(10, 0.01, 100, 20000.0, fs=rate, output="sos"), x, axis=-1)
-
-
-def table(values):
-    rows = ["| Depth EQ \\ Depth | " + " | ".join(f"{d:+d}" for d in DEPTHS) + " |",
-            "|---" * (len(DEPTHS) + 1) + "|"]
-    for q in DEPTH_EQS:
-        cells = [100 * values[(d, q)] for d in DEPTHS]
-        rows.append(f"| {'off' if q is None else q} | " + " | ".join(f"{c:.2f}" for c in cells) + " |")
-    return "\n".join(rows)
 
 
 def main():
@@ -118,8 +84,7 @@ def main():
     ap.add_argument("--out", help="also write the tables to this markdown file")
     ap.add_argument("--quick", action="store_true", help="only Depth 0 with Depth EQ off, the chain's floor")
     args = ap.parse_args()
-    if not os.access(args.renderer, os.X_OK):
-        sys.exit(f"no renderer at {args.renderer}: build first (scripts/build.sh)")
+    renderer = Renderer(args.renderer)
 
     t0 = time.time()
     host = args.rate // 2
@@ -132,29 +97,27 @@ def main():
     spans = [(c["kind"], c["start"] // 2 + settle, (c["start"] + c["length"]) // 2 + MAX_DELAY) for c in clips]
 
     plain, pre, band, worst_kind = {}, {}, {}, {}
-    with tempfile.TemporaryDirectory() as tmp:
-        wav_in, wav_out = os.path.join(tmp, "in.wav"), os.path.join(tmp, "out.wav")
-        wavfile.write(wav_in, host, x_host.T.astype(np.float32))
-        delay = None
-        # Depth 0 with the switch off first: its delay holds for the whole grid.
-        grid = [(0, None)] + [(d, q) for q in DEPTH_EQS for d in DEPTHS if (d, q) != (0, None)]
-        for d, q in grid[:1] if args.quick else grid:
-            y = render(args.renderer, wav_in, wav_out, d, q)[:, :x_host.shape[1]]
-            t = reference(x_internal, args.rate, d, q)[:, :x_host.shape[1]]
-            if delay is None:
-                delay = measure_delay(y, t)
-            t = fractional_shift(t, delay)
-            scores = [(esr(y[:, a:b], t[:, a:b]), esr(y[:, a:b], t[:, a:b], PRE_EMPHASIS), kind)
-                      for kind, a, b in spans]
-            worst = max(scores)
-            plain[(d, q)], worst_kind[(d, q)] = worst[0], worst[2]
-            pre[(d, q)] = max(s[1] for s in scores)
-            ya, ta = audible(y, host), audible(t, host)
-            band[(d, q)] = max(esr(ya[:, a:b], ta[:, a:b]) for _, a, b in spans)
-            print(f"Depth {d:+3d}  Depth EQ {'off' if q is None else q}:  "
-                  f"{100 * worst[0]:.3f} % plain ({worst[2]}), {100 * pre[(d, q)]:.3f} % pre-emphasised, "
-                  f"{100 * band[(d, q)]:.3f} % below 20 kHz",
-                  flush=True)
+    wav_in = renderer.write_input(x_host, host)
+    delay = None
+    # Depth 0 with the switch off first: its delay holds for the whole grid.
+    grid = [(0, None)] + [(d, q) for q in DEPTH_EQS for d in DEPTHS if (d, q) != (0, None)]
+    for d, q in grid[:1] if args.quick else grid:
+        y = renderer.run(knob_args(d, q), input_path=wav_in)[1][:, :x_host.shape[1]]
+        t = reference(x_internal, args.rate, d, q)[:, :x_host.shape[1]]
+        if delay is None:
+            delay = measure_delay(y, t)
+        t = fractional_shift(t, delay)
+        scores = [(float(esr(y[:, a:b], t[:, a:b])), float(esr(y[:, a:b], t[:, a:b], PRE_EMPHASIS)), kind)
+                  for kind, a, b in spans]
+        worst = max(scores)
+        plain[(d, q)], worst_kind[(d, q)] = worst[0], worst[2]
+        pre[(d, q)] = max(s[1] for s in scores)
+        ya, ta = audible(y, host), audible(t, host)
+        band[(d, q)] = max(float(esr(ya[:, a:b], ta[:, a:b])) for _, a, b in spans)
+        print(f"Depth {d:+3d}  Depth EQ {'off' if q is None else q}:  "
+              f"{100 * worst[0]:.3f} % plain ({worst[2]}), {100 * pre[(d, q)]:.3f} % pre-emphasised, "
+              f"{100 * band[(d, q)]:.3f} % below 20 kHz",
+              flush=True)
 
     if args.quick:
         return
@@ -169,10 +132,7 @@ def main():
             f"Depth EQ {'off' if top[1] is None else top[1]} ({worst_kind[top]}).\n")
     print("\n" + text)
     print(f"({time.time() - t0:.0f} s)")
-    if args.out:
-        os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
-        with open(args.out, "w") as f:
-            f.write(text)
+    write_report(text, args.out)
 
 
 if __name__ == "__main__":

@@ -24,10 +24,9 @@ sys.path.append(os.path.join(HERE, "..", "model"))
 import material  # noqa: E402
 import target  # noqa: E402
 from brummel_model import KERNEL  # noqa: E402
-from train import PRE_EMPHASIS, checkpoint_path, new_model  # noqa: E402
+from panel import DEPTH_EQS, DEPTHS, PRE_EMPHASIS, esr, table, write_report  # noqa: E402
+from train import checkpoint_path, new_model  # noqa: E402
 
-DEPTHS = [-15, -10, -5, 0, 5, 10, 15]
-DEPTH_EQS = [None, 1, 2, 3, 4]  # None = switch off
 WINDOW_S = 0.5  # --seconds overrides
 SETTLE_S = 0.05  # both sides start from silence; the first 50 ms are not scored
 CHUNK = 4096
@@ -60,13 +59,6 @@ def run_model(model, x, knobs):
     return torch.cat(ys, dim=2).double().numpy()
 
 
-def esr(y, t, coeff=None):
-    if coeff:
-        y = y[..., 1:] - coeff * y[..., :-1]
-        t = t[..., 1:] - coeff * t[..., :-1]
-    return np.sum((y - t) ** 2, axis=(-2, -1)) / (np.sum(t ** 2, axis=(-2, -1)) + 1e-20)
-
-
 def evaluate(model, rate, seconds=WINDOW_S):
     fs = float(rate)
     wins = windows(rate, seconds)
@@ -82,15 +74,6 @@ def evaluate(model, rate, seconds=WINDOW_S):
     pre = esr(y, t, PRE_EMPHASIS).reshape(len(wins), len(grid)).T
     plain = esr(y, t).reshape(len(wins), len(grid)).T
     return grid, pre.mean(axis=1), plain.mean(axis=1), [k for k, _ in wins], plain
-
-
-def table(grid, values):
-    rows = ["| Depth EQ \\ Depth | " + " | ".join(f"{d:+d}" for d in DEPTHS) + " |",
-            "|---" * (len(DEPTHS) + 1) + "|"]
-    for q in DEPTH_EQS:
-        cells = [100 * v for (d, qq), v in zip(grid, values) if qq == q]
-        rows.append(f"| {'off' if q is None else q} | " + " | ".join(f"{c:.2f}" for c in cells) + " |")
-    return "\n".join(rows)
 
 
 def main():
@@ -112,16 +95,13 @@ def main():
     grid, pre, plain, kinds, per_window = evaluate(model, args.rate, args.seconds)
     text = (f"Checkpoint {os.path.basename(path)}, step {state['step']}, internal rate {args.rate} Hz,"
             f" held-out windows: {', '.join(kinds)} ({args.seconds} s each, mean of per-window ESR).\n\n"
-            f"ESR without pre-emphasis, %:\n\n{table(grid, plain)}\n\n"
-            f"ESR with pre-emphasis (1 - {PRE_EMPHASIS} z^-1), %:\n\n{table(grid, pre)}\n\n"
+            f"ESR without pre-emphasis, %:\n\n{table(dict(zip(grid, plain)))}\n\n"
+            f"ESR with pre-emphasis (1 - {PRE_EMPHASIS} z^-1), %:\n\n{table(dict(zip(grid, pre)))}\n\n"
             f"Worst point without pre-emphasis: {100 * plain.max():.2f} %;"
             f" worst window kind there: {kinds[int(np.argmax(per_window[int(np.argmax(plain))]))]}.\n")
     print(text)
     print(f"({time.time() - t0:.0f} s)")
-    if args.out:
-        os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
-        with open(args.out, "w") as f:
-            f.write(text)
+    write_report(text, args.out)
 
 
 if __name__ == "__main__":

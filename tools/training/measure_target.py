@@ -10,38 +10,31 @@ one), so the trained models are held to the target's promises.
 """
 import argparse
 import os
-import subprocess
 import sys
-import tempfile
 
 import numpy as np
-from scipy.io import wavfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import target  # noqa: E402
+from panel import DEFAULT_RENDERER, Renderer  # noqa: E402
 
 DEPTHS = [-15, -10, -5, 0, 5, 10, 15]
 EQS = [("off", 0.0), ("LF", 0.2), ("LM", 0.4), ("HM", 0.6), ("HF", 0.8)]
 M18 = 10.0 ** (-18.0 / 20.0)
-ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 
 class Engine:
     """target.process's signature, answered by the renderer at the host rate fs."""
 
     def __init__(self, renderer):
-        self.renderer = renderer
-        self.tmp = tempfile.mkdtemp(prefix="brummel-measure-")
+        self.renderer = Renderer(renderer)
 
     def __call__(self, x, fs, eq, depth):
         x = np.asarray(x, dtype=np.float64)
-        inp, out = os.path.join(self.tmp, "in.wav"), os.path.join(self.tmp, "out.wav")
-        wavfile.write(inp, int(fs), np.vstack([x, x]).T.astype(np.float32))
         knobs = ["--set", f"Depth={15.0 * depth:.4f}"]
         knobs += (["--set", "Depth EQ Switch=0"] if eq <= 0.0
                   else ["--set", "Depth EQ Switch=1", "--set", f"Depth EQ={5.0 * eq:.4f}"])
-        subprocess.run([self.renderer] + knobs + [inp, out], check=True, stdout=subprocess.DEVNULL)
-        return np.asarray(wavfile.read(out)[1][:, 0], dtype=np.float64)
+        return self.renderer.run(knobs, np.vstack([x, x]), fs)[1][0]
 
 
 process = target.process
@@ -83,7 +76,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--fs", type=float, default=96000.0)
     ap.add_argument("--engine", type=float, metavar="HOST_RATE", help="measure the plug-in instead")
-    ap.add_argument("--renderer", default=os.path.join(ROOT, "build", "tools", "render", "brummel-render"))
+    ap.add_argument("--renderer", default=DEFAULT_RENDERER)
     args = ap.parse_args()
     fs = args.fs
     if args.engine:

@@ -19,53 +19,21 @@ Takes about two minutes on one core.
 """
 import argparse
 import os
-import subprocess
 import sys
-import tempfile
 
 import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
-from scipy.io import wavfile  # noqa: E402
 from scipy.signal import csd, spectrogram, welch  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import target  # noqa: E402
+from panel import DEFAULT_RENDERER, DEPTH_EQS, DEPTHS, ROOT, Renderer, knob_args  # noqa: E402
 
-ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-DEPTHS = [-15, -10, -5, 0, 5, 10, 15]
-DEPTH_EQS = [None, 1, 2, 3, 4]
 PRESETS = ["Default", "Front Kick", "Front Vocal", "Front Air", "More Color"]
-
-
-class Renderer:
-    def __init__(self, path):
-        if not os.access(path, os.X_OK):
-            sys.exit(f"no renderer at {path}: build first (scripts/build.sh)")
-        self.path = path
-        self.tmp = tempfile.mkdtemp(prefix="brummel-plots-")
-
-    def run(self, args, x=None, rate=48000):
-        """x [channels, N] or None for the built-in demo -> (rate, y [channels, N])."""
-        out = os.path.join(self.tmp, "out.wav")
-        cmd = [self.path] + args
-        if x is not None:
-            inp = os.path.join(self.tmp, "in.wav")
-            wavfile.write(inp, rate, np.asarray(x, dtype=np.float32).T)
-            cmd.append(inp)
-        subprocess.run(cmd + [out], check=True, stdout=subprocess.DEVNULL)
-        rate, y = wavfile.read(out)
-        return rate, np.asarray(y, dtype=np.float64).T
-
-
-def knob_args(depth, depth_eq):
-    args = ["--set", f"Depth={depth}"]
-    if depth_eq is None:
-        return args + ["--set", "Depth EQ Switch=0"]
-    return args + ["--set", "Depth EQ Switch=1", "--set", f"Depth EQ={depth_eq}"]
 
 
 def smooth(f, values_db, fraction=12):
@@ -217,7 +185,7 @@ def plot_sweep(renderer, out_dir):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--renderer", default=os.path.join(ROOT, "build", "tools", "render", "brummel-render"))
+    ap.add_argument("--renderer", default=DEFAULT_RENDERER)
     ap.add_argument("--out", default=os.path.join(ROOT, "docs", "plots"))
     ap.add_argument("--only", choices=["response", "thd", "presets", "sweep"])
     args = ap.parse_args()

@@ -9,7 +9,6 @@ the CPU with a fixed seed; a resumed run restores the random streams too, so
 stopping and resuming only costs the steps since the last checkpoint.
 """
 import argparse
-import math
 import os
 import sys
 import time
@@ -26,10 +25,10 @@ import material  # noqa: E402
 import target  # noqa: E402
 from brummel_model import KERNEL, BrummelNet  # noqa: E402
 from init_weights import initialise  # noqa: E402
+from panel import PRE_EMPHASIS  # noqa: E402
 
 CHECKPOINTS = os.path.join(HERE, "checkpoints")
 EQ_MARKS = [0.2, 0.4, 0.6, 0.8]
-PRE_EMPHASIS = 0.85
 
 
 def checkpoint_path(rate, tag=""):
