@@ -1,11 +1,10 @@
 // Speed of the audio path, as multiples of real time ("x_realtime": seconds of audio
 // processed per second of CPU) so that figures from one run compare with each other.
 
-#include "engine/anti_alias_filter.h"
 #include "engine/cell.h"
 #include "engine/depth_engine.h"
 #include "engine/input_convolution.h"
-#include "engine/lagrange_resampler.h"
+#include "engine/rate_conversion.h"
 #include "engine/metering.h"
 #include "plugin/processor.h"
 
@@ -137,28 +136,6 @@ void inputConvolution (benchmark::State& state)
 }
 BENCHMARK (inputConvolution)->ArgName ("block")->Arg (1024)->Arg (1115)->Arg (128);
 
-void antiAliasFilter (benchmark::State& state)
-{
-    const int n = 1024;
-    const auto taps = AntiAliasFilter::designTaps (48000.0, 96000.0);
-    std::array<AntiAliasFilter, 2> filters;
-    for (auto& f : filters)
-        f.prepare (taps, n);
-
-    juce::AudioBuffer<float> buffer (2, n);
-    fillNoise (buffer, 6);
-
-    for (auto _ : state)
-    {
-        for (int c = 0; c < 2; ++c)
-            filters[(size_t) c].process (buffer.getWritePointer (c), n);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    reportRealTime (state, n / 96000.0);
-}
-BENCHMARK (antiAliasFilter);
-
 // Both banks of a stereo meter for one 512-sample block at 48 kHz.
 void meters (benchmark::State& state)
 {
@@ -180,30 +157,28 @@ void meters (benchmark::State& state)
     reportRealTime (state, n / 48000.0);
 }
 BENCHMARK (meters);
-// Lagrange resampling of one 512-sample stereo block up to 1024 internal samples and back.
-void resampling (benchmark::State& state)
+// The conversion from the host rate to the internal rate and back, one 512-sample stereo
+// block at a time, with nothing in between.
+void rateConversion (benchmark::State& state)
 {
-    std::array<LagrangeResampler, 2> up, down;
-    for (auto& r : up)
-        r.prepare (512, 1024);
-    for (auto& r : down)
-        r.prepare (1024, 512);
-    juce::AudioBuffer<float> host (2, 512), internal (2, 1024);
+    const double hostRate = (double) state.range (0);
+    const double internalRate = hostRate > 48000.0 ? 192000.0 : 96000.0;
+    const int n = 512;
+    RateConversion conversion;
+    conversion.prepare (hostRate, internalRate, 2, n);
+    juce::AudioBuffer<float> host (2, n), internal (2, conversion.maxInternalSamplesPerBlock());
     fillNoise (host, 8);
 
     for (auto _ : state)
     {
-        for (int c = 0; c < 2; ++c)
-        {
-            up[(size_t) c].process (0.5, host.getReadPointer (c), internal.getWritePointer (c), 1024, 512);
-            down[(size_t) c].process (2.0, internal.getReadPointer (c), host.getWritePointer (c), 512, 1024);
-        }
+        const int m = conversion.toInternal (host.getArrayOfReadPointers(), n, internal.getArrayOfWritePointers());
+        conversion.toHost (internal.getArrayOfReadPointers(), m, host.getArrayOfWritePointers(), n);
         benchmark::DoNotOptimize (host.getReadPointer (0));
     }
 
-    reportRealTime (state, 512 / 48000.0);
+    reportRealTime (state, n / hostRate);
 }
-BENCHMARK (resampling);
+BENCHMARK (rateConversion)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include "engine/cell_kernel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -21,12 +22,13 @@ void runFixed (const RecurrentCell::PackedWeights& w, RecurrentCell::State& s, f
                       first, last);
 }
 
+// Sample i of the buffer runs on a + (i + shift) · d: shift places the buffer in the glide.
 BRUMMEL_CELL_CLONES
-void runGlide (const RecurrentCell::PackedWeights& a, const RecurrentCell::PackedWeights& d,
+void runGlide (const RecurrentCell::PackedWeights& a, const RecurrentCell::PackedWeights& d, int shift,
                RecurrentCell::State& s, float* const* channels, int channelCount, int first, int last)
 {
-    cell_kernel::run ([&a, &d] (int i) { return cell_kernel::GlidingWeights { a, d, (float) i }; }, s, channels,
-                      channelCount, first, last);
+    cell_kernel::run ([&a, &d, shift] (int i) { return cell_kernel::GlidingWeights { a, d, (float) (i + shift) }; }, s,
+                      channels, channelCount, first, last);
 }
 
 constexpr int floatsPerWeights = (int) (sizeof (RecurrentCell::PackedWeights) / sizeof (float));
@@ -102,14 +104,93 @@ void RecurrentCell::finishBlock() noexcept
     }
 }
 
+void RecurrentCell::setWeights (const Eigen::MatrixXf& Wih, const Eigen::MatrixXf& Whh) noexcept
+{
+    pack (end, Wih, Whh);
+    glideLength = 0;
+    glidePosition = 0;
+}
+
+void RecurrentCell::weightsAtGlidePosition (PackedWeights& w) const noexcept
+{
+    if (glidePosition <= 0 || glidePosition >= glideLength - 1)
+    {
+        w = glidePosition <= 0 && glideLength > 0 ? start : end;
+        return;
+    }
+
+    // The same arithmetic as the kernels' gliding weights, so a glide taken over mid-way
+    // starts from exactly the weights its next sample would have used.
+    const float i = (float) glidePosition;
+    const float* a = &start.ih[0].r[0];
+    const float* d = &step.ih[0].r[0];
+    float* out = &w.ih[0].r[0];
+
+    for (int e = 0; e < floatsPerWeights; ++e)
+        out[e] = i * d[e] + a[e];
+}
+
+void RecurrentCell::glideTo (const Eigen::MatrixXf& Wih, const Eigen::MatrixXf& Whh, int glideSamples) noexcept
+{
+    weightsAtGlidePosition (scratch);
+    start = scratch;
+    pack (end, Wih, Whh);
+    glideLength = std::max (glideSamples, 1);
+    glidePosition = 0;
+
+    if (glideLength > 2)
+    {
+        // d = (B − A) / (N − 1), once per glide.
+        const float steps = (float) (glideLength - 1);
+        const float* a = &start.ih[0].r[0];
+        const float* b = &end.ih[0].r[0];
+        float* d = &step.ih[0].r[0];
+
+        for (int e = 0; e < floatsPerWeights; ++e)
+            d[e] = (b[e] - a[e]) / steps;
+    }
+}
+
+void RecurrentCell::process (float* const* channels, int numSamples) noexcept
+{
+    int i = 0;
+
+    while (i < numSamples && glidePosition < glideLength)
+    {
+        if (glidePosition == 0)
+        {
+            runFixed (start, state, channels, channelCount, i, i + 1);
+            ++i;
+            ++glidePosition;
+        }
+        else if (glidePosition < glideLength - 1)
+        {
+            const int count = std::min (numSamples - i, glideLength - 1 - glidePosition);
+            runGlide (start, step, glidePosition - i, state, channels, channelCount, i, i + count);
+            i += count;
+            glidePosition += count;
+        }
+        else
+        {
+            runFixed (end, state, channels, channelCount, i, i + 1);
+            ++i;
+            ++glidePosition;
+        }
+    }
+
+    if (i < numSamples)
+        runFixed (end, state, channels, channelCount, i, numSamples);
+
+    finishBlock();
+}
+
 void RecurrentCell::processBlockFixed (float* const* channels, const Eigen::MatrixXf& Wih, const Eigen::MatrixXf& Whh)
 {
     if (blockSize <= 0)
         return;
 
-    pack (current, Wih, Whh);
-    runFixed (current, state, channels, channelCount, 0, blockSize);
-    finishBlock();
+    setWeights (Wih, Whh);
+    process (channels, blockSize);
 }
 
 void RecurrentCell::processBlockTransition (float* const* channels,
@@ -119,29 +200,9 @@ void RecurrentCell::processBlockTransition (float* const* channels,
     if (blockSize <= 0)
         return;
 
-    pack (start, oldIh, oldHh);
-    pack (end, newIh, newHh);
-
-    runFixed (start, state, channels, channelCount, 0, 1);
-
-    if (blockSize > 2)
-    {
-        // d = (B − A) / (N − 1), once per block; kept in `current` while it is not needed.
-        const float steps = (float) (blockSize - 1);
-        const float* a = &start.ih[0].r[0];
-        const float* b = &end.ih[0].r[0];
-        float* d = &current.ih[0].r[0];
-
-        for (int e = 0; e < floatsPerWeights; ++e)
-            d[e] = (b[e] - a[e]) / steps;
-
-        runGlide (start, current, state, channels, channelCount, 1, blockSize - 1);
-    }
-
-    if (blockSize > 1)
-        runFixed (end, state, channels, channelCount, blockSize - 1, blockSize);
-
-    finishBlock();
+    setWeights (oldIh, oldHh);
+    glideTo (newIh, newHh, blockSize);
+    process (channels, blockSize);
 }
 
 void RecurrentCell::processBlockTransition (float* const* channels,
@@ -153,9 +214,10 @@ void RecurrentCell::processBlockTransition (float* const* channels,
 
     for (int s = 0; s < blockSize; ++s)
     {
-        pack (current, ihSequence[(size_t) s], hhSequence[(size_t) s]);
-        runFixed (current, state, channels, channelCount, s, s + 1);
+        pack (scratch, ihSequence[(size_t) s], hhSequence[(size_t) s]);
+        runFixed (scratch, state, channels, channelCount, s, s + 1);
     }
+    setWeights (ihSequence.back(), hhSequence.back());
 
     finishBlock();
 }

@@ -39,6 +39,18 @@ public:
     // Stores the channel count and block size and zeroes the hidden state.
     void prepareCell (int channelCount, int blockSize);
 
+    // Streaming use: the weights the next samples run on. setWeights takes effect at once;
+    // glideTo moves from the weights the next sample would have used to the new ones over
+    // glideSamples samples (the first exactly on the old weights, the last exactly on the
+    // new), however the samples are later cut into calls of process.
+    void setWeights (const Eigen::MatrixXf& Wih, const Eigen::MatrixXf& Whh) noexcept;
+    void glideTo (const Eigen::MatrixXf& Wih, const Eigen::MatrixXf& Whh, int glideSamples) noexcept;
+    bool isGliding() const noexcept { return glidePosition < glideLength; }
+
+    // Runs numSamples samples of the stream in place.
+    void process (float* const* channels, int numSamples) noexcept;
+
+    // One block of blockSize samples on fixed weights.
     void processBlockFixed (float* const* channels, const Eigen::MatrixXf& Wih, const Eigen::MatrixXf& Whh);
 
     // A weight transition over one block: sample s runs on A + s × (B − A) / (N − 1),
@@ -65,12 +77,16 @@ public:
 
 private:
     static void pack (PackedWeights& w, const Eigen::MatrixXf& Wih, const Eigen::MatrixXf& Whh) noexcept;
+    void weightsAtGlidePosition (PackedWeights& w) const noexcept;
     void finishBlock() noexcept;
 
     State state {};
-    PackedWeights current {};
-    PackedWeights start {};
-    PackedWeights end {};
+    PackedWeights start {}; // a glide's first weights
+    PackedWeights step {};  // (end − start) / (glideLength − 1)
+    PackedWeights end {};   // the weights once a glide is over
+    PackedWeights scratch {};
+    int glideLength = 0;
+    int glidePosition = 0; // the glide sample the next processed sample runs on
 
     int channelCount = 1;
     int blockSize = 0;

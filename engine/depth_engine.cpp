@@ -3,6 +3,7 @@
 #include "engine/gain_stage.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -11,10 +12,30 @@ namespace
 constexpr float inputLimit = 1.0e6f;
 
 // A host can hand over a NaN parameter value; it is ignored rather than let into the
-// weights or gains, where it would silence the output until the next preparation.
+// weights or gains, where it would silence the output.
 float finiteOr (float value, float fallback) noexcept
 {
     return std::isfinite (value) ? value : fallback;
+}
+
+void sanitise (float* const* channels, int numChannels, int n) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* samples = channels[c];
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float v = samples[i];
+            samples[i] = std::isfinite (v) ? juce::jlimit (-inputLimit, inputLimit, v) : 0.0f;
+        }
+    }
+}
+
+void publish (MeterLevels& levels, const float* peaks, int numChannels, int bank) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        levels.set (c + bank * numChannels, 20.0f * std::log10 (peaks[c]));
 }
 } // namespace
 
@@ -34,88 +55,62 @@ DepthEngine::DepthEngine (const nlohmann::json& lowRateDocument, const nlohmann:
     model_document::loadVariant (highRate, highRateDocument);
 }
 
-void DepthEngine::setPreviousValues (const EngineParameters& parameters) noexcept
-{
-    const EngineParameters defaults;
-    previousInputGain = finiteOr (linearGainFor (parameters.inputGainDb), 1.0f);
-    previousOutputGain = finiteOr (linearGainFor (parameters.outputGainDb), 1.0f);
-    previousDepthAmount = finiteOr (depthAmountFor (parameters), depthAmountFor (defaults));
-    previousEqAmount = finiteOr (eqAmountFor (parameters), eqAmountFor (defaults));
-}
-
-void DepthEngine::prepare (double sampleRate, int blockSize, int numInputChannels, int numOutputChannels,
+void DepthEngine::prepare (double sampleRate, int maxBlockSize, int numInputChannels, int numOutputChannels,
                            const EngineParameters& parameters)
 {
+    juce::ignoreUnused (numInputChannels);
     ++preparationCount;
+
+    // A rate no converter is designed for leaves the audio untouched, rather than
+    // guessing at numbers that are no sample rate.
+    prepared = std::isfinite (sampleRate) && sampleRate >= lowestRate && sampleRate <= highestRate;
+    if (! prepared)
+        return;
+
     hostRate = sampleRate;
-    lastBlockSize = blockSize;
-    inputChannels = juce::jlimit (1, 2, numInputChannels);
-    outputChannels = juce::jlimit (1, 2, numOutputChannels);
+    maxBlock = juce::jlimit (1, largestBlock, maxBlockSize > 0 ? maxBlockSize : 1024);
+    channels = juce::jlimit (1, 2, numOutputChannels);
 
     useHighRateModel = sampleRate > 48000.0;
     internalRate = useHighRateModel ? 192000.0 : 96000.0;
-    internalBlockSize = juce::jmax (0, (int) std::ceil ((double) blockSize * internalRate / sampleRate));
+    rampSamples = juce::jmax (1, juce::roundToInt (rampSeconds * hostRate));
+    glideSamples = juce::jmax (1, juce::roundToInt (rampSeconds * internalRate));
 
-    internalBuffer.setSize (inputChannels, internalBlockSize);
-    internalBuffer.clear();
-
-    // Scratch space only: positions and histories carry over from the last block.
-    for (auto& r : upsamplers)
-        r.prepare (blockSize, internalBlockSize);
-    for (auto& r : downsamplers)
-        r.prepare (internalBlockSize, blockSize);
+    conversion.prepare (hostRate, internalRate, channels, maxBlock);
+    internal.setSize (channels, conversion.maxInternalSamplesPerBlock());
+    internal.clear();
+    work.setSize (channels, maxBlock);
+    dry.setSize (channels, maxBlock);
+    dryDelay.prepare (channels, conversion.latencySamples(), maxBlock);
 
     auto& variant = active();
 
     // The kernel is stored in correlation order; the convolution wants it reversed.
     std::vector<float> kernel (variant.inputKernel.rbegin(), variant.inputKernel.rend());
-    inputConvolution.prepare (kernel.data(), (int) kernel.size(), outputChannels);
+    inputConvolution.prepare (kernel.data(), (int) kernel.size(), channels);
 
-    transitionInLastBlock = false;
-    setPreviousValues (parameters);
-    variant.cell.prepareCell (inputChannels, internalBlockSize);
+    const EngineParameters defaults;
+    previousDepthAmount = finiteOr (depthAmountFor (parameters), depthAmountFor (defaults));
+    previousEqAmount = finiteOr (eqAmountFor (parameters), eqAmountFor (defaults));
     variant.network.computeWeights (previousEqAmount, previousDepthAmount);
-    previousIh = variant.network.Wih;
-    previousHh = variant.network.Whh;
+    variant.cell.prepareCell (channels, conversion.maxInternalSamplesPerBlock());
+    variant.cell.setWeights (variant.network.Wih, variant.network.Whh);
+    transitionInLastBlock = false;
 
-    const auto taps = AntiAliasFilter::designTaps (sampleRate, internalRate);
-    antiAliasCoefficients->coefficients = juce::Array<float> (taps.data(), (int) taps.size());
+    inputGain.reset (finiteOr (linearGainFor (parameters.inputGainDb), 1.0f));
+    outputGain.reset (finiteOr (linearGainFor (parameters.outputGainDb), 1.0f));
+    bypassMix.reset (isBypassed (parameters) ? 1.0f : 0.0f);
 
-    for (auto& filter : antiAliasFilters)
-        filter.prepare (taps, internalBlockSize);
-
-    meter.prepare (outputChannels, blockSize);
-    meterLevels.resize (2 * outputChannels);
+    meter.prepare (channels, maxBlock);
+    meter.reset();
+    meterLevels.resize (2 * channels);
 }
 
-void DepthEngine::sanitise (juce::AudioBuffer<float>& buffer, int numChannels, int n) noexcept
+void DepthEngine::takeParameters (const EngineParameters& parameters, bool hostBypassed) noexcept
 {
-    for (int c = 0; c < numChannels; ++c)
-    {
-        auto* samples = buffer.getWritePointer (c);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const float v = samples[i];
-            samples[i] = std::isfinite (v) ? juce::jlimit (-inputLimit, inputLimit, v) : 0.0f;
-        }
-    }
-}
-
-void DepthEngine::process (juce::AudioBuffer<float>& buffer, const EngineParameters& parameters) noexcept
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    const int n = buffer.getNumSamples();
-
-    if (n <= 0 || isBypassed (parameters))
-        return;
-
-    if (n != lastBlockSize)
-        prepare (hostRate, n, inputChannels, outputChannels, parameters);
-
-    const int channels = juce::jmin (outputChannels, buffer.getNumChannels());
-    auto& variant = active();
+    inputGain.setTarget (finiteOr (linearGainFor (parameters.inputGainDb), inputGain.targetValue()), rampSamples);
+    outputGain.setTarget (finiteOr (linearGainFor (parameters.outputGainDb), outputGain.targetValue()), rampSamples);
+    bypassMix.setTarget (hostBypassed || isBypassed (parameters) ? 1.0f : 0.0f, rampSamples);
 
     const float depthAmount = finiteOr (depthAmountFor (parameters), previousDepthAmount);
     const float eqAmount = finiteOr (eqAmountFor (parameters), previousEqAmount);
@@ -125,52 +120,114 @@ void DepthEngine::process (juce::AudioBuffer<float>& buffer, const EngineParamet
 
     if (transitionInLastBlock)
     {
-        previousIh = variant.network.Wih;
-        previousHh = variant.network.Whh;
+        auto& variant = active();
         variant.network.computeWeights (eqAmount, depthAmount);
+        variant.cell.glideTo (variant.network.Wih, variant.network.Whh, glideSamples);
         previousDepthAmount = depthAmount;
         previousEqAmount = eqAmount;
     }
-
-    applyGainStage (buffer, n, previousInputGain, finiteOr (linearGainFor (parameters.inputGainDb), previousInputGain));
-    sanitise (buffer, channels, n);
-    meter.updateMeterLevels (buffer, n, 0, meterLevels);
-
-    const double upRatio = (double) n / (double) internalBlockSize;
-
-    for (int c = 0; c < channels; ++c)
-        upsamplers[(size_t) c].process (upRatio, buffer.getReadPointer (c), internalBuffer.getWritePointer (c),
-                                        internalBlockSize, n);
-
-    // A mono layout leaves the second internal channel to the cell, which feeds it the
-    // first; nothing reads it uninitialised.
-    auto* const* internal = internalBuffer.getArrayOfWritePointers();
-    inputConvolution.process (internal, channels, internalBlockSize);
-
-    if (transitionInLastBlock)
-        variant.cell.processBlockTransition (internal, previousIh, variant.network.Wih, previousHh, variant.network.Whh);
-    else
-        variant.cell.processBlockFixed (internal, variant.network.Wih, variant.network.Whh);
-
-    downsampleToHost (buffer, n);
-
-    applyGainStage (buffer, n, previousOutputGain, finiteOr (linearGainFor (parameters.outputGainDb), previousOutputGain));
-    meter.updateMeterLevels (buffer, n, 1, meterLevels);
 }
 
-void DepthEngine::downsampleToHost (juce::AudioBuffer<float>& buffer, int n) noexcept
+void DepthEngine::process (juce::AudioBuffer<float>& buffer, const EngineParameters& parameters,
+                           bool hostBypassed) noexcept
 {
-    const int channels = juce::jmin (outputChannels, buffer.getNumChannels());
+    juce::ScopedNoDenormals noDenormals;
 
-    if (internalBlockSize > n)
+    const int n = buffer.getNumSamples();
+    const int present = buffer.getNumChannels();
+
+    if (! prepared || n <= 0 || present <= 0)
+        return;
+
+    takeParameters (parameters, hostBypassed);
+
+    // While fully bypassed the meters keep the last levels they showed.
+    const bool metering = bypassMix.isRamping() || bypassMix.value() < 1.0f;
+    float inputPeaks[2] {}, outputPeaks[2] {};
+    const int ioChannels = juce::jmin (present, channels);
+
+    for (int done = 0; done < n;)
     {
-        for (int c = 0; c < channels; ++c)
-            antiAliasFilters[(size_t) c].process (internalBuffer.getWritePointer (c), internalBlockSize);
+        const int count = juce::jmin (maxBlock, n - done);
+        float* io[2] {};
+        for (int c = 0; c < ioChannels; ++c)
+            io[c] = buffer.getWritePointer (c) + done;
+
+        processChunk (io, ioChannels, count, metering, inputPeaks, outputPeaks);
+        done += count;
     }
 
-    const double downRatio = (double) internalBlockSize / (double) n;
+    if (metering)
+    {
+        publish (meterLevels, inputPeaks, channels, 0);
+        publish (meterLevels, outputPeaks, channels, 1);
+    }
+}
+
+void DepthEngine::processChunk (float* const* io, int ioChannels, int n, bool metering, float* inputPeaks,
+                                float* outputPeaks) noexcept
+{
+    // A channel the host did not bring reads as a copy of the first, as a mono source
+    // would sound in stereo.
+    const float* in[2] = { io[0], io[juce::jmin (1, ioChannels - 1)] };
+    float* const* w = work.getArrayOfWritePointers();
+    float* const* d = dry.getArrayOfWritePointers();
+    float* const* x = internal.getArrayOfWritePointers();
+
+    dryDelay.process (in, d, n);
 
     for (int c = 0; c < channels; ++c)
-        downsamplers[(size_t) c].process (downRatio, internalBuffer.getReadPointer (c), buffer.getWritePointer (c),
-                                          n, internalBlockSize);
+        std::memcpy (w[c], in[c], sizeof (float) * (size_t) n);
+
+    applyGainStage (w, channels, n, inputGain);
+    sanitise (w, channels, n);
+
+    if (metering)
+        meter.measure (w, n, 0, inputPeaks);
+
+    const int m = conversion.toInternal (w, n, x);
+    inputConvolution.process (x, channels, m);
+    active().cell.process (x, m);
+    conversion.toHost (x, m, w, n);
+
+    applyGainStage (w, channels, n, outputGain);
+    mixBypass (n);
+
+    if (metering)
+        meter.measure (w, n, 1, outputPeaks);
+
+    for (int c = 0; c < ioChannels; ++c)
+        std::memcpy (io[c], w[c], sizeof (float) * (size_t) n);
+}
+
+void DepthEngine::mixBypass (int n) noexcept
+{
+    float* const* w = work.getArrayOfWritePointers();
+    const float* const* d = dry.getArrayOfReadPointers();
+
+    if (! bypassMix.isRamping())
+    {
+        // Steady bypass is the delayed input to the bit.
+        if (bypassMix.value() == 1.0f)
+            for (int c = 0; c < channels; ++c)
+                std::memcpy (w[c], d[c], sizeof (float) * (size_t) n);
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        // The ends of the fade are exact, as the steady states on either side are.
+        const float a = bypassMix.next();
+        for (int c = 0; c < channels; ++c)
+        {
+            if (a == 1.0f)
+                w[c][i] = d[c][i];
+            else if (a != 0.0f)
+            {
+                // The dry input is only cleaned where it is mixed; steady bypass passes it as it is.
+                const float v = std::isfinite (d[c][i]) ? d[c][i] : 0.0f;
+                w[c][i] = w[c][i] + a * (v - w[c][i]);
+            }
+        }
+    }
 }

@@ -1,85 +1,101 @@
 #pragma once
 
-#include "engine/anti_alias_filter.h"
+#include "engine/delay_line.h"
 #include "engine/engine_parameters.h"
 #include "engine/input_convolution.h"
-#include "engine/lagrange_resampler.h"
+#include "engine/linear_ramp.h"
 #include "engine/metering.h"
 #include "engine/model_document.h"
+#include "engine/rate_conversion.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
-// The whole audio path of one plug-in instance: gains, resampling to the internal rate,
-// the input convolution, the conditioned recurrent cell, the return to the host rate
-// and the true-peak meters. It knows nothing of the plug-in wrapper; the processor only
-// hands it parameter values.
+// The whole audio path of one plug-in instance: gains, conversion to the internal rate,
+// the input convolution, the conditioned recurrent cell, the return to the host rate,
+// bypass and the true-peak meters. It knows nothing of the plug-in wrapper; the
+// processor only hands it parameter values.
+//
+// The audio is one stream: every stage carries its state from sample to sample, and
+// parameter changes take effect at the sample where the host's block starts, so the
+// output does not depend on how the host cuts the stream into blocks. The output is the
+// input's processed sound delayed by a whole number of samples, getLatencySamples().
 class DepthEngine
 {
 public:
+    // Host rates the engine converts from and to; at others it leaves the audio alone.
+    static constexpr double lowestRate = 8000.0;
+    static constexpr double highestRate = 384000.0;
+    // Blocks above this are processed in pieces.
+    static constexpr int largestBlock = 16384;
+    // How long a gain, the weights or the bypass take to reach a new setting.
+    static constexpr double rampSeconds = 0.01;
+
     // Loads both embedded models.
     DepthEngine();
     DepthEngine (const nlohmann::json& lowRateDocument, const nlohmann::json& highRateDocument);
 
-    // Sizes everything for a host rate and block size; allocates. Zeroes the recurrent
-    // state and takes the current parameter values as the starting point of the gains
-    // and weights, so the first block neither ramps nor glides.
-    void prepare (double sampleRate, int blockSize, int numInputChannels, int numOutputChannels,
+    // Sizes everything for a host rate and the largest block the host will send; allocates.
+    // Starts the stream afresh from the current parameter values, so the first block
+    // neither ramps nor glides.
+    void prepare (double sampleRate, int maxBlockSize, int numInputChannels, int numOutputChannels,
                   const EngineParameters& parameters);
 
-    // Processes one host block in place. A block whose size differs from the prepared
-    // one re-runs preparation first.
-    void process (juce::AudioBuffer<float>& buffer, const EngineParameters& parameters) noexcept;
+    // Processes one host block of any size in place, the channels present. hostBypassed
+    // is the host's own bypass, which fades to the delayed input as "Bypass" does.
+    void process (juce::AudioBuffer<float>& buffer, const EngineParameters& parameters,
+                  bool hostBypassed = false) noexcept;
 
     const MeterLevels& getMeterLevels() const noexcept { return meterLevels; }
+    int getLatencySamples() const noexcept { return prepared ? conversion.latencySamples() : 0; }
 
     // Read-only views for tests, benchmarks and tools.
+    bool isPrepared() const noexcept { return prepared; }
     double getInternalRate() const noexcept { return internalRate; }
-    int getLastBlockSize() const noexcept { return lastBlockSize; }
-    int getInternalBlockSize() const noexcept { return internalBlockSize; }
+    int getMaxBlockSize() const noexcept { return maxBlock; }
+    int getNumChannels() const noexcept { return channels; }
     bool usesHighRateModel() const noexcept { return useHighRateModel; }
-    bool filtersBeforeDownsampling() const noexcept { return internalBlockSize > lastBlockSize; }
     int getPreparationCount() const noexcept { return preparationCount; }
-    float getPreviousInputGain() const noexcept { return previousInputGain; }
-    float getPreviousOutputGain() const noexcept { return previousOutputGain; }
+    float getInputGain() const noexcept { return inputGain.value(); }
+    float getOutputGain() const noexcept { return outputGain.value(); }
+    float getBypassMix() const noexcept { return bypassMix.value(); }
+    int getGlideSamples() const noexcept { return glideSamples; }
     const ModelVariant& activeVariant() const noexcept { return useHighRateModel ? highRate : lowRate; }
-    const juce::dsp::FIR::Coefficients<float>& getAntiAliasCoefficients() const noexcept { return *antiAliasCoefficients; }
+    const RateConversion& getRateConversion() const noexcept { return conversion; }
     bool lastBlockWasTransition() const noexcept { return transitionInLastBlock; }
 
 private:
     ModelVariant& active() noexcept { return useHighRateModel ? highRate : lowRate; }
-    void setPreviousValues (const EngineParameters& parameters) noexcept;
-    void downsampleToHost (juce::AudioBuffer<float>& buffer, int n) noexcept;
-    static void sanitise (juce::AudioBuffer<float>& buffer, int numChannels, int n) noexcept;
+    void takeParameters (const EngineParameters& parameters, bool hostBypassed) noexcept;
+    void processChunk (float* const* io, int ioChannels, int n, bool metering, float* inputPeaks,
+                       float* outputPeaks) noexcept;
+    void mixBypass (int n) noexcept;
 
     ModelVariant lowRate;
     ModelVariant highRate;
     bool useHighRateModel = false;
 
-    int lastBlockSize = 0;
-    int inputChannels = 2;
-    int outputChannels = 2;
+    bool prepared = false;
+    int channels = 2;
+    int maxBlock = 0;
     double hostRate = 48000.0;
     double internalRate = 96000.0;
-    int internalBlockSize = 0;
     int preparationCount = 0;
+    int rampSamples = 1;
+    int glideSamples = 1;
 
-    float previousInputGain = 1.0f;
-    float previousOutputGain = 1.0f;
+    LinearRamp inputGain;
+    LinearRamp outputGain;
+    LinearRamp bypassMix; // 0: processed, 1: the delayed input
     float previousDepthAmount = 0.0f;
     float previousEqAmount = 0.2f;
-    Eigen::MatrixXf previousIh;
-    Eigen::MatrixXf previousHh;
     bool transitionInLastBlock = false;
 
+    RateConversion conversion;
     InputConvolution inputConvolution;
-
-    std::array<LagrangeResampler, 2> upsamplers;
-    std::array<LagrangeResampler, 2> downsamplers;
-    juce::AudioBuffer<float> internalBuffer;
-
-    juce::dsp::FIR::Coefficients<float>::Ptr antiAliasCoefficients { new juce::dsp::FIR::Coefficients<float> (1) };
-    std::array<AntiAliasFilter, 2> antiAliasFilters;
+    DelayLine dryDelay;
+    juce::AudioBuffer<float> work;     // host rate: the processed path
+    juce::AudioBuffer<float> dry;      // host rate: the input, delayed as the processed path is
+    juce::AudioBuffer<float> internal; // internal rate
 
     TruePeakMeter meter;
     MeterLevels meterLevels;

@@ -1,19 +1,25 @@
 #pragma once
 
+#include "engine/linear_ramp.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// Applies a gain to the first n samples of every channel. A gain that differs from the
-// one applied last is reached by a linear ramp over the block, whose last sample stays one
-// step short of it; the next block applies it in full.
-inline void applyGainStage (juce::AudioBuffer<float>& buffer, int n, float& previousGain, float gain) noexcept
+// Applies a gain to n samples of each channel: constant while it holds, sample by sample
+// while it ramps to a new value.
+inline void applyGainStage (float* const* channels, int numChannels, int n, LinearRamp& gain) noexcept
 {
-    if (gain == previousGain)
+    if (! gain.isRamping())
     {
-        buffer.applyGain (0, n, gain);
+        if (gain.value() != 1.0f)
+            for (int c = 0; c < numChannels; ++c)
+                juce::FloatVectorOperations::multiply (channels[c], gain.value(), n);
+        return;
     }
-    else
+
+    for (int i = 0; i < n; ++i)
     {
-        buffer.applyGainRamp (0, n, previousGain, gain);
-        previousGain = gain;
+        const float g = gain.next();
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][i] *= g;
     }
 }

@@ -9,7 +9,7 @@ namespace
 {
 // The interpolation filter's four 12-tap phases, as published, without the standard's
 // 12.04 dB pre-attenuation.
-constexpr float coefficients[TruePeakMeter::phases][TruePeakMeter::historyLength] = {
+constexpr float coefficients[TruePeakMeter::phases][TruePeakMeter::taps] = {
     { 0.0017089843750f, 0.0109863281250f, -0.0196533203125f, 0.0332031250000f, -0.0594482421875f, 0.1373291015625f,
       0.9721679687500f, -0.1022949218750f, 0.0476074218750f, -0.0266113281250f, 0.0148925781250f, -0.0083007812500f },
     { -0.0291748046875f, 0.0292968750000f, -0.0517578125000f, 0.0891113281250f, -0.1665039062500f, 0.4650878906250f,
@@ -23,8 +23,9 @@ constexpr float coefficients[TruePeakMeter::phases][TruePeakMeter::historyLength
 
 MeterLevels::MeterLevels()
 {
+    // Nothing has been heard yet: silence, not full scale.
     for (auto& l : levels)
-        l.store (0.0f);
+        l.store (silence);
 }
 
 void MeterLevels::resize (int newSize) noexcept
@@ -32,16 +33,17 @@ void MeterLevels::resize (int newSize) noexcept
     newSize = juce::jlimit (0, capacity, newSize);
 
     for (int i = size(); i < newSize; ++i)
-        set (i, 0.0f);
+        set (i, silence);
 
     count.store (newSize, std::memory_order_release);
 }
 
-void TruePeakMeter::prepare (int newOutputChannels, int blockSize)
+void TruePeakMeter::prepare (int newOutputChannels, int maxBlockSize)
 {
-    outputChannels = newOutputChannels;
+    outputChannels = juce::jlimit (0, MeterLevels::capacity / 2, newOutputChannels);
+    maxBlock = std::max (maxBlockSize, 0);
     const int channels = 2 * outputChannels;
-    const int length = blockSize + historyLength;
+    const int length = maxBlock + historyLength;
 
     if (history.getNumChannels() != channels || history.getNumSamples() != length)
     {
@@ -50,36 +52,26 @@ void TruePeakMeter::prepare (int newOutputChannels, int blockSize)
     }
 }
 
+void TruePeakMeter::reset() noexcept
+{
+    history.clear();
+}
+
 float TruePeakMeter::peakOf (const float* h, int numSamples) noexcept
 {
     float peak = 0.0f;
 
-    // The first eleven positions see only the taps that reach back into the stored
-    // history; earlier samples are not kept.
-    const int partial = std::min (numSamples, historyLength - 1);
-
-    for (int j = 0; j < partial; ++j)
-    {
-        for (const auto& phase : coefficients)
-        {
-            float y = 0.0f;
-            for (int k = 0; k <= j; ++k)
-                y += phase[k] * h[j - k];
-            peak = std::max (peak, std::abs (y));
-        }
-    }
-
-    // The rest as one 12-tap filter per phase, in chunks that fit on the stack.
+    // Position j filters h[j] … h[j + 11]; in chunks that fit on the stack.
     constexpr int chunk = 256;
     float y[chunk];
 
-    for (int j = partial; j < numSamples; j += chunk)
+    for (int j = 0; j < numSamples; j += chunk)
     {
         const int count = std::min (chunk, numSamples - j);
 
         for (const auto& phase : coefficients)
         {
-            simd::directConvolution (phase, historyLength, h + j, y, count);
+            simd::directConvolution (phase, taps, h + j + taps - 1, y, count);
             peak = std::max (peak, simd::maxAbs (y, count));
         }
     }
@@ -87,26 +79,31 @@ float TruePeakMeter::peakOf (const float* h, int numSamples) noexcept
     return peak;
 }
 
-void TruePeakMeter::updateMeterLevels (const juce::AudioBuffer<float>& buffer, int numSamples, int bank, MeterLevels& levels) noexcept
+void TruePeakMeter::measure (const float* const* channels, int numSamples, int bank, float* peaks) noexcept
 {
-    const int length = history.getNumSamples();
+    numSamples = std::min (numSamples, maxBlock);
 
-    if (length != numSamples + historyLength)
+    if (numSamples <= 0)
         return;
 
     for (int c = 0; c < outputChannels; ++c)
     {
-        const int index = c + bank * outputChannels;
-        float* h = history.getWritePointer (index);
-
-        std::memmove (h, h + length - historyLength, sizeof (float) * historyLength);
-
-        if (buffer.hasBeenCleared())
-            std::memset (h + historyLength, 0, sizeof (float) * (size_t) numSamples);
-        else
-            std::memcpy (h + historyLength, buffer.getReadPointer (c), sizeof (float) * (size_t) numSamples);
-
-        const float peak = peakOf (h, numSamples);
-        levels.set (index, 20.0f * std::log10 (peak));
+        float* h = history.getWritePointer (c + bank * outputChannels);
+        std::memcpy (h + historyLength, channels[c], sizeof (float) * (size_t) numSamples);
+        peaks[c] = std::max (peaks[c], peakOf (h, numSamples));
+        std::memmove (h, h + numSamples, sizeof (float) * historyLength);
     }
+}
+
+void TruePeakMeter::updateMeterLevels (const juce::AudioBuffer<float>& buffer, int numSamples, int bank,
+                                       MeterLevels& levels) noexcept
+{
+    if (buffer.getNumChannels() < outputChannels || numSamples > buffer.getNumSamples())
+        return;
+
+    float peaks[MeterLevels::capacity / 2] {};
+    measure (buffer.getArrayOfReadPointers(), numSamples, bank, peaks);
+
+    for (int c = 0; c < outputChannels; ++c)
+        levels.set (c + bank * outputChannels, 20.0f * std::log10 (peaks[c]));
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // The published true-peak levels in decibels: input bank, then output bank, one entry
@@ -11,6 +12,7 @@ class MeterLevels
 {
 public:
     static constexpr int capacity = 4;
+    static constexpr float silence = -std::numeric_limits<float>::infinity();
 
     MeterLevels();
 
@@ -19,7 +21,7 @@ public:
 
     void set (int index, float decibels) noexcept { levels[(size_t) index].store (decibels, std::memory_order_relaxed); }
 
-    // New entries start at 0; existing ones keep their values.
+    // New entries read silence; existing ones keep their values.
     void resize (int newSize) noexcept;
 
 private:
@@ -27,26 +29,37 @@ private:
     std::atomic<int> count { 2 };
 };
 
-// 4× oversampling true-peak detection (ITU-R BS.1770-4, Annex 2) of both banks, with
-// twelve samples of history per metered channel carried from block to block.
+// 4× oversampling true-peak detection (ITU-R BS.1770-4, Annex 2) of both banks. Every
+// sample is examined with the filter's full twelve taps, twelve samples after it arrives,
+// and the history carries from block to block, so the reading does not depend on how
+// the stream is cut.
 class TruePeakMeter
 {
 public:
-    static constexpr int historyLength = 12;
+    static constexpr int taps = 12;
     static constexpr int phases = 4;
+    // Samples kept from one call to the next: twelve not yet examined, eleven more that
+    // their filter reaches back to.
+    static constexpr int historyLength = 2 * taps - 1;
 
-    // Sizes the history for the channel count and block size. A history that already
-    // has this size keeps its content.
-    void prepare (int outputChannels, int blockSize);
+    // Sizes the history for the channel count and for blocks of up to maxBlockSize. A
+    // meter whose sizes do not change keeps its history.
+    void prepare (int outputChannels, int maxBlockSize);
+    void reset() noexcept;
 
-    // Meters the first outputChannels channels of the buffer into bank 0 or 1.
+    // Takes numSamples (at most maxBlockSize) of each of the first outputChannels
+    // channels into bank 0 or 1 and raises peaks[c] to each one's true peak (linear).
+    void measure (const float* const* channels, int numSamples, int bank, float* peaks) noexcept;
+
+    // measure, then publishes the levels of one block in decibels.
     void updateMeterLevels (const juce::AudioBuffer<float>& buffer, int numSamples, int bank, MeterLevels& levels) noexcept;
 
-    // One channel's peak over its history and the new samples, without publishing.
+    // The peak over numSamples positions of a run of historyLength samples followed by
+    // numSamples new ones, without publishing.
     static float peakOf (const float* historyAndBlock, int numSamples) noexcept;
-
 
 private:
     juce::AudioBuffer<float> history;
     int outputChannels = 0;
+    int maxBlock = 0;
 };

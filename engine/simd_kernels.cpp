@@ -89,6 +89,34 @@ void complexMultiplyAccumulate (float* accRe, float* accIm, const float* aRe, co
 }
 
 BRUMMEL_CLONES
+float dotProduct (const float* a, const float* b, int n) noexcept
+{
+    // Two independent vector sums hide the adds' latency.
+    v8 s0 = splat (0.0f), s1 = splat (0.0f);
+    int i = 0;
+
+    for (; i + 16 <= n; i += 16)
+    {
+        s0 += loadu (a + i) * loadu (b + i);
+        s1 += loadu (a + i + 8) * loadu (b + i + 8);
+    }
+
+    if (i + 8 <= n)
+    {
+        s0 += loadu (a + i) * loadu (b + i);
+        i += 8;
+    }
+
+    const v8 s = s0 + s1;
+    float sum = ((s[0] + s[4]) + (s[1] + s[5])) + ((s[2] + s[6]) + (s[3] + s[7]));
+
+    for (; i < n; ++i)
+        sum += a[i] * b[i];
+
+    return sum;
+}
+
+BRUMMEL_CLONES
 float maxAbs (const float* x, int n) noexcept
 {
     // Lane-wise maxima first; a NaN fails the comparison and leaves the lane as it was.

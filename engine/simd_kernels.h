@@ -14,6 +14,9 @@ void directConvolution (const float* taps, int numTaps, const float* x, float* o
 void complexMultiplyAccumulate (float* accRe, float* accIm, const float* aRe, const float* aIm,
                                 const float* bRe, const float* bIm, int n) noexcept;
 
+// Σ a[i] · b[i] over n values, summed in an order that depends only on n.
+float dotProduct (const float* a, const float* b, int n) noexcept;
+
 // The largest magnitude of n values (NaN is ignored).
 float maxAbs (const float* x, int n) noexcept;
 } // namespace simd

@@ -44,6 +44,8 @@ void VelariAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
 {
     engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels(),
                     getTotalNumOutputChannels(), readParameters());
+    // Hosts compensate only what they are told; the engine's delay is a whole number of samples.
+    setLatencySamples (engine.getLatencySamples());
 }
 
 void VelariAudioProcessor::releaseResources()
@@ -53,6 +55,12 @@ void VelariAudioProcessor::releaseResources()
 void VelariAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     engine.process (buffer, readParameters());
+}
+
+void VelariAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The host's bypass keeps time with the processed sound and fades as "Bypass" does.
+    engine.process (buffer, readParameters(), true);
 }
 
 double VelariAudioProcessor::getTailLengthSeconds() const { return 0.0; }

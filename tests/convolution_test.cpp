@@ -1,4 +1,3 @@
-#include "engine/anti_alias_filter.h"
 #include "engine/input_convolution.h"
 #include "test_support.h"
 
@@ -95,55 +94,4 @@ TEST (InputConvolution, ResetForgetsTheSignal)
     conv.process (ch2, 1, 3000);
     for (float s : silence)
         ASSERT_EQ (s, 0.0f);
-}
-
-TEST (AntiAliasFilter, MatchesTheFrameworksFirFilterAcrossBlocks)
-{
-    auto design = juce::dsp::FilterDesign<float>::designFIRLowpassKaiserMethod (22050.0f, 96000.0, 0.05, -40.0);
-    ASSERT_EQ (design->coefficients.size(), 46);
-    const std::vector<float> taps (design->coefficients.begin(), design->coefficients.end());
-
-    juce::dsp::FIR::Filter<float> reference (design);
-    reference.reset();
-    AntiAliasFilter filter;
-    filter.prepare (taps, 1115);
-
-    std::mt19937 rng (5);
-    std::normal_distribution<float> noise (0.0f, 0.5f);
-    for (int n : { 1115, 1, 45, 46, 47, 1000 })
-    {
-        std::vector<float> ours ((size_t) n);
-        for (auto& s : ours)
-            s = noise (rng);
-        auto theirs = ours;
-
-        filter.process (ours.data(), n);
-        for (auto& s : theirs)
-            s = reference.processSample (s);
-
-        for (int i = 0; i < n; ++i)
-            ASSERT_NEAR (ours[(size_t) i], theirs[(size_t) i], 2e-6f) << "block " << n << ", sample " << i;
-    }
-}
-
-TEST (AntiAliasFilter, DesignIsTheKaiserLowPassAtUnityGain)
-{
-    const std::pair<double, double> rates[] = { { 22050.0, 96000.0 }, { 44100.0, 96000.0 },
-                                                { 48000.0, 96000.0 }, { 96000.0, 192000.0 } };
-    for (const auto& [host, internal] : rates)
-    {
-        const auto taps = AntiAliasFilter::designTaps (host, internal);
-        auto kaiser = juce::dsp::FilterDesign<float>::designFIRLowpassKaiserMethod ((float) (host * 0.5), internal, 0.05, -40.0);
-        ASSERT_EQ ((int) taps.size(), kaiser->coefficients.size()) << host;
-
-        double sum = 0.0;
-        for (float t : taps)
-            sum += t;
-        EXPECT_NEAR (sum, 1.0, 1e-6) << host;
-
-        // Only the scale differs from the window design.
-        const double scale = taps[taps.size() / 2] / kaiser->coefficients[(int) taps.size() / 2];
-        for (size_t i = 0; i < taps.size(); ++i)
-            EXPECT_NEAR (taps[i], scale * kaiser->coefficients[(int) i], 1e-7) << host << ", tap " << i;
-    }
 }

@@ -145,10 +145,10 @@ TEST (HostAbuse, NonFiniteParameterValuesAreIgnored)
 
     // The knobs in force stay those of the last finite values.
     EXPECT_EQ (engine.activeVariant().network.depthAmount, depthAmountFor (p));
-    EXPECT_EQ (engine.getPreviousInputGain(), 1.0f);
+    EXPECT_EQ (engine.getInputGain(), 1.0f);
 
     // A preparation with non-finite values starts from the defaults.
     engine.prepare (48000.0, 256, 2, 2, bad);
     EXPECT_EQ (engine.activeVariant().network.depthAmount, 0.0f);
-    EXPECT_EQ (engine.getPreviousOutputGain(), 1.0f);
+    EXPECT_EQ (engine.getOutputGain(), 1.0f);
 }

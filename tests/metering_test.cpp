@@ -80,5 +80,5 @@ TEST (MeterLevels, ResizeKeepsExistingEntries)
     levels.resize (4);
     EXPECT_EQ (levels.size(), 4);
     EXPECT_EQ (levels[1], -6.0f);
-    EXPECT_EQ (levels[3], 0.0f);
+    EXPECT_TRUE (std::isinf (levels[3]) && levels[3] < 0.0f) << "a new entry reads silence";
 }

@@ -1,4 +1,3 @@
-#include "allocation_counter.h"
 #include "engine/gain_stage.h"
 #include "test_support.h"
 
@@ -22,106 +21,107 @@ juce::AudioBuffer<float> programme (int channels, int n, double rate, int offset
 }
 } // namespace
 
-TEST (Pipeline, InternalRateAndBlockSizeFollowTheHostRate)
+TEST (Pipeline, InternalRateAndConversionRatioFollowTheHostRate)
 {
     struct Case
     {
         double rate;
         bool highRate;
-        int internalBlock;
-        bool filtered;
+        int up, down; // internal / host, reduced
     };
-    const Case cases[] = { { 22050.0, false, 2230, true }, { 44100.0, false, 1115, true },
-                           { 48000.0, false, 1024, true }, { 48001.0, true, 2048, true },
-                           { 88200.0, true, 1115, true },  { 96000.0, true, 1024, true },
-                           { 192000.0, true, 512, false }, { 384000.0, true, 256, false } };
+    const Case cases[] = { { 8000.0, false, 12, 1 },      { 22050.0, false, 640, 147 }, { 44100.0, false, 320, 147 },
+                           { 48000.0, false, 2, 1 },      { 48001.0, true, 192000, 48001 },
+                           { 88200.0, true, 320, 147 },   { 96000.0, true, 2, 1 },
+                           { 176400.0, true, 160, 147 },  { 192000.0, true, 1, 1 }, { 384000.0, true, 1, 2 } };
 
     auto& engine = sharedEngine();
     for (const auto& c : cases)
     {
         engine.prepare (c.rate, 512, 2, 2, {});
+        ASSERT_TRUE (engine.isPrepared()) << c.rate;
         EXPECT_EQ (engine.usesHighRateModel(), c.highRate) << c.rate;
         EXPECT_EQ (engine.getInternalRate(), c.highRate ? 192000.0 : 96000.0) << c.rate;
-        EXPECT_EQ (engine.getInternalBlockSize(), c.internalBlock) << c.rate;
-        EXPECT_EQ (engine.filtersBeforeDownsampling(), c.filtered) << c.rate;
-        // A 46-tap Kaiser low-pass at half the host rate.
-        EXPECT_EQ (engine.getAntiAliasCoefficients().coefficients.size(), 46) << c.rate;
+
+        // The internal rate is exact: no ratio is rounded, except where its terms would
+        // not fit the filter tables (48001 Hz), and then by less than a twentieth of a cent.
+        const auto ratio = engine.getRateConversion().upsampler().ratio();
+        if (c.up <= 4096 && c.down <= 4096)
+        {
+            EXPECT_EQ (ratio.up, c.up) << c.rate;
+            EXPECT_EQ (ratio.down, c.down) << c.rate;
+        }
+        else
+        {
+            EXPECT_NEAR (c.rate * ratio.up / ratio.down / engine.getInternalRate(), 1.0, 3.0e-5) << c.rate;
+        }
     }
 }
 
-TEST (Pipeline, BlockSizeChangesRePrepare)
+TEST (Pipeline, BlockSizeChangesNeverRePrepare)
 {
     auto& engine = sharedEngine();
     const EngineParameters p;
 
     engine.prepare (48000.0, 512, 2, 2, p);
-    int prepared = engine.getPreparationCount();
-    for (int i = 0; i < 3; ++i)
+    const int prepared = engine.getPreparationCount();
+    int offset = 0;
+    for (int n : { 512, 256, 1, 480, 0, 512, 3000, 7 })
     {
-        auto b = programme (2, 512, 48000.0);
+        auto b = programme (2, n, 48000.0, offset);
+        offset += n;
         engine.process (b, p);
+        ASSERT_TRUE (test_support::allFinite (b)) << n;
     }
     EXPECT_EQ (engine.getPreparationCount(), prepared);
-
-    for (int i = 0; i < 3; ++i)
-    {
-        auto b = programme (2, 256, 48000.0);
-        engine.process (b, p);
-    }
-    EXPECT_EQ (engine.getPreparationCount(), prepared + 1);
-    EXPECT_EQ (engine.getLastBlockSize(), 256);
-
-    engine.prepare (48000.0, 1024, 2, 2, p);
-    prepared = engine.getPreparationCount();
-    auto b = programme (2, 512, 48000.0);
-    engine.process (b, p);
-    EXPECT_EQ (engine.getPreparationCount(), prepared + 1);
-    EXPECT_EQ (engine.getInternalBlockSize(), 1024);
-
-    prepared = engine.getPreparationCount();
-    for (int n : { 256, 512, 256 })
-    {
-        auto c = programme (2, n, 48000.0);
-        engine.process (c, p);
-    }
-    EXPECT_EQ (engine.getPreparationCount(), prepared + 3);
+    EXPECT_EQ (engine.getMaxBlockSize(), 512);
 }
 
-TEST (GainStage, RampsOverOneBlockThenHolds)
+TEST (GainStage, RampsAtAFixedPaceAcrossBlocksThenHolds)
 {
     EXPECT_FLOAT_EQ (linearGainFor (-20.0f), 0.1f);
     EXPECT_FLOAT_EQ (linearGainFor (20.0f), 10.0f);
     const float g = linearGainFor (6.0f);
     EXPECT_NEAR (g, 1.9953f, 1e-4f);
 
-    juce::AudioBuffer<float> block (2, 64);
-    float previous = 1.0f;
+    // A 100-sample ramp met in blocks of 64: sample k gets 1 + (k + 1) (g − 1) / 100,
+    // accumulated in float, the last exactly g, and g holds after it.
+    LinearRamp gain;
+    gain.reset (1.0f);
+    gain.setTarget (g, 100);
+    float expected = 1.0f;
+    const float step = (g - 1.0f) / 100.0f;
 
-    for (int pass = 0; pass < 2; ++pass)
+    for (int pass = 0; pass < 3; ++pass)
     {
+        juce::AudioBuffer<float> block (2, 64);
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::fill (block.getWritePointer (c), 1.0f, 64);
-        applyGainStage (block, 64, previous, g);
-        EXPECT_EQ (previous, g);
+        applyGainStage (block.getArrayOfWritePointers(), 2, 64, gain);
 
-        for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 64; ++k)
         {
-            // Sample k of the ramp gets 1 + k (g − 1) / 64, accumulated in float; the
-            // block after it the constant g.
-            float expected = 1.0f;
-            const float step = (g - 1.0f) / 64.0f;
-            for (int k = 0; k < 64; ++k)
-            {
-                ASSERT_EQ (block.getSample (c, k), pass == 0 ? expected : g) << "pass " << pass << ", sample " << k;
-                expected += step;
-            }
+            const int sample = pass * 64 + k;
+            expected = sample < 99 ? expected + step : g;
+            for (int c = 0; c < 2; ++c)
+                ASSERT_EQ (block.getSample (c, k), expected) << "sample " << sample;
         }
     }
 
+    // A new target mid-way starts a fresh line from where the gain has got to.
+    gain.setTarget (1.0f, 10);
+    gain.next();
+    gain.setTarget (0.0f, 4);
+    const float from = gain.value();
+    EXPECT_FLOAT_EQ (gain.next(), from * 0.75f);
+    gain.next();
+    gain.next();
+    EXPECT_EQ (gain.next(), 0.0f);
+
     // A gain of 0 clears the block.
-    float current = 0.0f;
-    applyGainStage (block, 64, current, 0.0f);
-    EXPECT_EQ (block.getMagnitude (0, 64), 0.0f);
+    juce::AudioBuffer<float> block (1, 16);
+    juce::FloatVectorOperations::fill (block.getWritePointer (0), 1.0f, 16);
+    applyGainStage (block.getArrayOfWritePointers(), 1, 16, gain);
+    EXPECT_EQ (block.getMagnitude (0, 16), 0.0f);
 }
 
 TEST (Pipeline, PreparationStartsFromTheCurrentGainsWithoutARamp)
@@ -131,41 +131,18 @@ TEST (Pipeline, PreparationStartsFromTheCurrentGainsWithoutARamp)
     p.inputGainDb = -20.0f;
     p.outputGainDb = 6.0f;
     engine.prepare (48000.0, 64, 2, 2, p);
-    EXPECT_EQ (engine.getPreviousInputGain(), linearGainFor (-20.0f));
-    EXPECT_EQ (engine.getPreviousOutputGain(), linearGainFor (6.0f));
+    EXPECT_EQ (engine.getInputGain(), linearGainFor (-20.0f));
+    EXPECT_EQ (engine.getOutputGain(), linearGainFor (6.0f));
 
     p.inputGainDb = 0.0f;
     auto b = programme (2, 64, 48000.0);
     engine.process (b, p);
-    EXPECT_EQ (engine.getPreviousInputGain(), 1.0f);
-}
-
-TEST (Pipeline, BypassPassesAudioBitExactAndFreezesTheMeters)
-{
-    auto& engine = sharedEngine();
-    EngineParameters p;
-    engine.prepare (44100.0, 256, 2, 2, p);
-    auto warm = programme (2, 256, 44100.0);
-    engine.process (warm, p);
-    const float levelBefore = engine.getMeterLevels()[2];
-
-    p.bypass = 1.0f;
-    p.inputGainDb = 12.0f;
-    auto b = programme (2, 256, 44100.0, 999);
-    const auto copy = b;
-    engine.process (b, p);
-
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_EQ (b.getSample (c, i), copy.getSample (c, i));
-    EXPECT_EQ (engine.getMeterLevels()[2], levelBefore);
-    EXPECT_EQ (engine.getPreviousInputGain(), 1.0f);
-
-    auto empty = juce::AudioBuffer<float> (2, 0);
-    const int prepared = engine.getPreparationCount();
-    p.bypass = 0.0f;
-    engine.process (empty, p);
-    EXPECT_EQ (engine.getPreparationCount(), prepared);
+    // Under way after one short block: the ramp keeps its own pace, not the block's.
+    EXPECT_GT (engine.getInputGain(), linearGainFor (-20.0f));
+    EXPECT_LT (engine.getInputGain(), 1.0f);
+    for (int i = 0; i < 10; ++i)
+        engine.process (b, p);
+    EXPECT_EQ (engine.getInputGain(), 1.0f);
 }
 
 TEST (Pipeline, KnobChangesGlideOnceAndEqSwitchOffPinsTheEqAmount)
@@ -234,34 +211,4 @@ TEST (Pipeline, ProcessesProgrammeIntoFiniteAudibleOutput)
     EXPECT_GT (outEnergy, 0.01 * inEnergy);
     EXPECT_GT (engine.getMeterLevels()[0], -20.0f);
     EXPECT_GT (engine.getMeterLevels()[2], -60.0f);
-}
-
-TEST (Pipeline, NoAllocationWhileTheBlockSizeStays)
-{
-    auto& engine = sharedEngine();
-    EngineParameters p;
-
-    for (double rate : { 44100.0, 96000.0 })
-    {
-        engine.prepare (rate, 512, 2, 2, p);
-        auto b = programme (2, 512, rate);
-
-        {
-            // The counter must see allocations at all, or the check below proves nothing.
-            AllocationCounter probe;
-            std::vector<float> allocated (100);
-            ASSERT_GT (probe.count(), 0u);
-        }
-
-        AllocationCounter counter;
-        for (int block = 0; block < 20; ++block)
-        {
-            // Knob moves and gain changes included: weight glides must not allocate.
-            p.depth = (float) (block % 5) - 2.0f;
-            p.inputGainDb = (float) (block % 3);
-            p.depthEqSwitch = block % 4 == 0 ? 0.0f : 1.0f;
-            engine.process (b, p);
-        }
-        EXPECT_EQ (counter.count(), 0u) << rate;
-    }
 }

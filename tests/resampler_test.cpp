@@ -1,54 +1,156 @@
-#include "engine/lagrange_resampler.h"
+#include "engine/rate_conversion.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <cmath>
 #include <random>
+#include <vector>
 
-// The resampler must give the framework's Lagrange interpolator's values to the bit,
-// block after block, for the ratios the engine uses.
-TEST (LagrangeResampler, MatchesTheFrameworksInterpolatorBitForBit)
+namespace
+{
+// The conversion alone, host rate to internal rate and straight back, over a whole
+// signal in blocks of the given sizes (cycled).
+std::vector<float> roundTrip (const std::vector<float>& input, double hostRate, const std::vector<int>& blocks,
+                              int* latency = nullptr)
+{
+    const double internalRate = hostRate > 48000.0 ? 192000.0 : 96000.0;
+    int maxBlock = 1;
+    for (int b : blocks)
+        maxBlock = std::max (maxBlock, b);
+
+    RateConversion conversion;
+    conversion.prepare (hostRate, internalRate, 1, maxBlock);
+    if (latency != nullptr)
+        *latency = conversion.latencySamples();
+
+    std::vector<float> output (input.size()), internal ((size_t) conversion.maxInternalSamplesPerBlock());
+    size_t position = 0;
+
+    for (size_t k = 0; position < input.size(); ++k)
+    {
+        const int n = (int) std::min<size_t> ((size_t) blocks[k % blocks.size()], input.size() - position);
+        const float* in[] = { input.data() + position };
+        float* mid[] = { internal.data() };
+        float* out[] = { output.data() + position };
+        const int m = conversion.toInternal (in, n, mid);
+        conversion.toHost (mid, m, out, n);
+        position += (size_t) n;
+    }
+
+    return output;
+}
+
+struct ToneFit
+{
+    double gainDb;   // the tone's level out against in
+    double phase;    // radians, against the input delayed by the latency
+    double residual; // everything else, against the tone, in dB
+};
+
+// Least-squares fit of the input tone, delayed by the latency, to the output's settled
+// part; what the fit leaves is everything the conversion added.
+ToneFit fitTone (const std::vector<float>& out, double frequency, double rate, double amplitude, int latency, int from)
+{
+    double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
+    const double w = 2.0 * M_PI * frequency / rate;
+
+    for (size_t j = (size_t) from; j < out.size(); ++j)
+    {
+        const double s = std::sin (w * ((double) j - latency)), c = std::cos (w * ((double) j - latency));
+        ss += s * s; sc += s * c; cc += c * c;
+        ys += out[j] * s; yc += out[j] * c;
+    }
+
+    const double det = ss * cc - sc * sc;
+    const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+
+    double residual = 0.0;
+    for (size_t j = (size_t) from; j < out.size(); ++j)
+    {
+        const double e = out[j] - (a * std::sin (w * ((double) j - latency)) + b * std::cos (w * ((double) j - latency)));
+        residual += e * e;
+    }
+
+    const double tone = std::hypot (a, b);
+    const double residualRms = std::sqrt (residual / (double) (out.size() - (size_t) from));
+    return { 20.0 * std::log10 (tone / amplitude), std::atan2 (b, a), 20.0 * std::log10 (residualRms / (tone / std::sqrt (2.0))) };
+}
+} // namespace
+
+TEST (RateConversion, RatiosAreExactWhereTheRatesAllow)
 {
     struct Case
     {
-        int hostBlock;
-        int internalBlock;
+        double in, out;
+        int up, down;
     };
-    const Case cases[] = { { 512, 1115 }, { 512, 1024 }, { 512, 256 }, { 1, 3 }, { 7, 16 }, { 8192, 17833 }, { 33, 72 } };
-
-    std::mt19937 rng (9);
-    std::normal_distribution<float> noise (0.0f, 0.5f);
-
+    const Case cases[] = { { 48000.0, 96000.0, 2, 1 },    { 44100.0, 96000.0, 320, 147 }, { 96000.0, 44100.0, 147, 320 },
+                           { 192000.0, 192000.0, 1, 1 }, { 384000.0, 192000.0, 1, 2 },   { 11025.0, 96000.0, 1280, 147 } };
     for (const auto& c : cases)
     {
-        juce::LagrangeInterpolator referenceUp, referenceDown;
-        LagrangeResampler up, down;
-        up.prepare (c.hostBlock, c.internalBlock);
-        down.prepare (c.internalBlock, c.hostBlock);
+        const auto r = ResamplingRatio::between (c.in, c.out);
+        EXPECT_EQ (r.up, c.up) << c.in;
+        EXPECT_EQ (r.down, c.down) << c.in;
+    }
 
-        std::vector<float> host ((size_t) c.hostBlock), internalOurs ((size_t) c.internalBlock),
-            internalTheirs ((size_t) c.internalBlock), backOurs ((size_t) c.hostBlock), backTheirs ((size_t) c.hostBlock);
-        const double upRatio = (double) c.hostBlock / c.internalBlock;
-        const double downRatio = (double) c.internalBlock / c.hostBlock;
+    // A rate that does not divide evenly gets the nearest ratio with terms that fit.
+    for (double odd : { 44101.0, 47999.5, 96000.123 })
+    {
+        const auto r = ResamplingRatio::between (odd, 96000.0);
+        EXPECT_LE (r.up, 4096);
+        EXPECT_LE (r.down, 4096);
+        EXPECT_NEAR (odd * r.up / r.down / 96000.0, 1.0, 3.0e-5) << odd << ": within a twentieth of a cent";
+    }
+}
 
-        for (int block = 0; block < 12; ++block)
+// Every rate from 8 to 384 kHz: a tone comes back at its level and in phase with the
+// input delayed by the latency, and whatever else comes back, at any frequency (images
+// of the conversion, aliases), is at least 90 dB down.
+TEST (RateConversion, RoundTripIsTransparentAndCleanAtEveryRate)
+{
+    const double rates[] = { 8000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 };
+
+    for (double rate : rates)
+    {
+        const double top = std::min (20000.0, 0.45 * rate);
+        int latency = 0;
+
+        for (double f : { 20.0, 1000.0, 0.5 * top, 0.8 * top, 0.95 * top, top })
         {
-            for (auto& s : host)
-                s = noise (rng);
+            const double amplitude = 0.1; // -20 dBFS
+            std::vector<float> in ((size_t) std::max (8192.0, rate / f * 6.0 + 4096.0));
+            for (size_t i = 0; i < in.size(); ++i)
+                in[i] = (float) (amplitude * std::sin (2.0 * M_PI * f * (double) i / rate));
 
-            const int usedOurs = up.process (upRatio, host.data(), internalOurs.data(), c.internalBlock, c.hostBlock);
-            const int usedTheirs = referenceUp.process (upRatio, host.data(), internalTheirs.data(), c.internalBlock, c.hostBlock, 0);
-            ASSERT_EQ (internalOurs, internalTheirs) << c.hostBlock << " -> " << c.internalBlock << ", block " << block;
-            ASSERT_EQ (usedOurs, usedTheirs);
-
-            down.process (downRatio, internalOurs.data(), backOurs.data(), c.hostBlock, c.internalBlock);
-            referenceDown.process (downRatio, internalTheirs.data(), backTheirs.data(), c.hostBlock, c.internalBlock, 0);
-            ASSERT_EQ (backOurs, backTheirs) << c.internalBlock << " -> " << c.hostBlock << ", block " << block;
+            const auto out = roundTrip (in, rate, { 512 }, &latency);
+            const auto fit = fitTone (out, f, rate, amplitude, latency, 2 * latency + 64);
+            EXPECT_NEAR (fit.gainDb, 0.0, 0.02) << rate << " Hz, tone " << f;
+            EXPECT_NEAR (fit.phase, 0.0, 1.0e-3) << rate << " Hz, tone " << f;
+            EXPECT_LT (fit.residual, -90.0) << rate << " Hz, tone " << f;
         }
+    }
+}
 
-        up.reset();
-        referenceUp.reset();
-        up.process (upRatio, host.data(), internalOurs.data(), c.internalBlock, c.hostBlock);
-        referenceUp.process (upRatio, host.data(), internalTheirs.data(), c.internalBlock, c.hostBlock, 0);
-        EXPECT_EQ (internalOurs, internalTheirs);
+TEST (RateConversion, ImpulseComesBackAtTheLatencyWhateverTheBlocks)
+{
+    std::mt19937 rng (3);
+    for (double rate : { 8000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 })
+    {
+        std::vector<float> in (4096, 0.0f);
+        in[1000] = 1.0f;
+
+        int latency = -1;
+        const auto whole = roundTrip (in, rate, { 512 }, &latency);
+        const auto peak = std::max_element (whole.begin(), whole.end(),
+                                            [] (float a, float b) { return std::abs (a) < std::abs (b); });
+        EXPECT_EQ (peak - whole.begin(), 1000 + latency) << rate;
+        if (rate >= 44100.0)
+            EXPECT_LT (latency, rate / 1000.0 * 2.0) << rate << ": under 2 ms";
+
+        // Any cut of the stream gives the same samples, to the bit.
+        std::vector<int> random;
+        for (int i = 0; i < 64; ++i)
+            random.push_back (std::uniform_int_distribution<int> (1, 512) (rng));
+        for (const auto& blocks : { std::vector<int> { 1 }, std::vector<int> { 7 }, random })
+            EXPECT_EQ (roundTrip (in, rate, blocks), whole) << rate;
     }
 }

@@ -2,6 +2,8 @@
 // (resampling, input filter, cell, anti-alias filter) with the embedded documents.
 #include "test_support.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <complex>
 #include <functional>
 #include <gtest/gtest.h>

@@ -10,14 +10,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <iostream>
 #include <unistd.h>
 
 namespace
 {
-const char* usage = "usage: brummel-render [--preset NAME] [--set ID=VALUE]... [--sweep ID=FROM:TO]... [--block N] [INPUT] OUTPUT\n"
+const char* usage = "usage: brummel-render [--preset NAME] [--set ID=VALUE]... [--sweep ID=FROM:TO]... [--block N]\n"
+                    "                      [--vary-blocks] [INPUT] OUTPUT\n"
                     "  --sweep moves a parameter in a straight line from FROM to TO over the whole file,\n"
-                    "          once per block, as a host's automation would\n";
+                    "          once per block, as a host's automation would\n"
+                    "  --vary-blocks makes each block a random size from 1 to the --block size (the same\n"
+                    "          sizes every run), as a host may cut the stream\n";
 
 struct Sweep
 {
@@ -31,6 +35,7 @@ struct Options
     std::vector<std::pair<juce::String, juce::String>> settings;
     std::vector<Sweep> sweeps;
     int blockSize = 512;
+    bool varyBlocks = false;
     juce::String input;
     juce::String output;
 };
@@ -81,6 +86,8 @@ Options parseOptions (int argc, char** argv)
             if (! s.containsOnly ("0123456789") || o.blockSize < 1 || o.blockSize > 65536)
                 throw UsageError ("--block takes a block size from 1 to 65536, got \"" + s.toStdString() + "\"");
         }
+        else if (arg == "--vary-blocks")
+            o.varyBlocks = true;
         else if (arg == "--help" || arg == "-h")
         {
             std::cout << usage;
@@ -243,8 +250,9 @@ int run (const Options& options)
         channels = (int) reader->numChannels;
         if (channels != 1 && channels != 2)
             throw std::runtime_error ("the input has " + std::to_string (channels) + " channels; only mono and stereo files are supported");
-        if (sampleRate <= 0.0)
-            throw std::runtime_error ("the input file has no valid sample rate");
+        if (! (sampleRate >= DepthEngine::lowestRate && sampleRate <= DepthEngine::highestRate))
+            throw std::runtime_error ("the input's sample rate, " + juce::String (sampleRate).toStdString()
+                                      + " Hz, is outside the 8 kHz to 384 kHz the plug-in processes");
     }
     else
     {
@@ -297,40 +305,60 @@ int run (const Options& options)
     processor.setRateAndBufferSizeDetails (sampleRate, block);
     processor.prepareToPlay (sampleRate, block);
 
+    // The plug-in delays its output by its latency, as a host would compensate: the
+    // render runs that much past the end on silence and leaves out as much at the start,
+    // so the output lines up with the input sample for sample.
+    const int latency = processor.getLatencySamples();
+    const juce::int64 total = length + latency;
+
     juce::AudioBuffer<float> buffer (channels, block);
     juce::MidiBuffer midi;
     PeakTracker inputPeaks (channels), outputPeaks (channels);
     const bool showProgress = isatty (fileno (stderr)) && length > (juce::int64) (sampleRate * 5.0);
     int lastPercent = -1;
+    // A host cuts the stream as it pleases; --vary-blocks does too, the same way every run.
+    std::mt19937 blockSizes (20261213);
+    std::uniform_int_distribution<int> anyBlock (1, block);
 
-    for (juce::int64 position = 0; position < length; position += block)
+    for (juce::int64 position = 0; position < total;)
     {
-        const int n = (int) std::min<juce::int64> (block, length - position);
+        const int n = (int) std::min<juce::int64> (options.varyBlocks ? anyBlock (blockSizes) : block, total - position);
+        buffer.setSize (channels, n, false, false, true);
         buffer.clear();
 
-        // The last block is padded to full size: a shorter one would re-prepare the
-        // engine and reset it just before the end.
-        if (reader != nullptr)
-            reader->read (&buffer, 0, n, position, true, true);
-        else
-            for (int c = 0; c < channels; ++c)
-                buffer.copyFrom (c, 0, demo, c, (int) position, n);
+        const int fromInput = (int) juce::jlimit<juce::int64> (0, n, length - position);
+        if (fromInput > 0)
+        {
+            if (reader != nullptr)
+                reader->read (&buffer, 0, fromInput, position, true, true);
+            else
+                for (int c = 0; c < channels; ++c)
+                    buffer.copyFrom (c, 0, demo, c, (int) position, fromInput);
+        }
 
         for (const auto& sweep : sweeps)
         {
-            const double progress = length > 1 ? (double) position / (double) (length - 1) : 0.0;
+            const double progress = length > 1 ? std::min (1.0, (double) position / (double) (length - 1)) : 0.0;
             sweep.parameter->setValueNotifyingHost (sweep.parameter->convertTo0to1 (
                 (float) (sweep.from + progress * (sweep.to - sweep.from))));
         }
 
-        inputPeaks.add (buffer, n);
+        inputPeaks.add (buffer, fromInput);
         processor.processBlock (buffer, midi);
-        outputPeaks.add (buffer, n);
 
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
-            throw std::runtime_error ("writing " + outputFile.getFullPathName().toStdString() + " failed");
+        // Output sample k of the file is the plug-in's sample k + latency.
+        const juce::int64 skip = juce::jlimit<juce::int64> (0, n, latency - position);
+        const int keep = n - (int) skip;
+        if (keep > 0)
+        {
+            juce::AudioBuffer<float> kept (buffer.getArrayOfWritePointers(), channels, (int) skip, keep);
+            outputPeaks.add (kept, keep);
+            if (! writer->writeFromAudioSampleBuffer (kept, 0, keep))
+                throw std::runtime_error ("writing " + outputFile.getFullPathName().toStdString() + " failed");
+        }
 
-        const int percent = (int) (100 * (position + n) / length);
+        position += n;
+        const int percent = (int) (100 * position / total);
         if (showProgress && percent != lastPercent)
         {
             std::fprintf (stderr, "\rrendering %3d%%", percent);
@@ -348,7 +376,8 @@ int run (const Options& options)
     // engine, after the input gain: the gain is constant over a render and true peaks
     // scale with it.
     const float inputGainDb = processor.valueTreeState.getRawParameterValue ("Input Gain")->load();
-    std::cout << "input true peak (dBTP): " << inputPeaks.describe (inputGainDb) << "\n"
+    std::cout << "latency (samples): " << latency << "\n"
+              << "input true peak (dBTP): " << inputPeaks.describe (inputGainDb) << "\n"
               << "output true peak (dBTP): " << outputPeaks.describe() << "\n";
     return 0;
 }

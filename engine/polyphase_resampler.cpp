@@ -1,0 +1,244 @@
+#include "engine/polyphase_resampler.h"
+
+#include "engine/simd_kernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+namespace
+{
+// Phases are tables of 2K taps each; this bounds their memory at a few hundred kB.
+constexpr int maxRatioTerm = 4096;
+constexpr double pi = 3.14159265358979323846;
+
+std::int64_t floorDiv (std::int64_t a, std::int64_t b) noexcept
+{
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+std::int64_t ceilDiv (std::int64_t a, std::int64_t b) noexcept
+{
+    return -floorDiv (-a, b);
+}
+
+// Zeroth-order modified Bessel function of the first kind, by its power series.
+double besselI0 (double x)
+{
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 64 && term > 1.0e-17 * sum; ++k)
+    {
+        const double t = x / (2.0 * k);
+        term *= t * t;
+        sum += term;
+    }
+    return sum;
+}
+
+// The best approximation p / q of x with p, q ≤ limit, by continued fractions.
+ResamplingRatio nearestRatio (double x)
+{
+    std::int64_t p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+    double rest = x;
+
+    for (int i = 0; i < 64; ++i)
+    {
+        const double a = std::floor (rest);
+        const std::int64_t p2 = (std::int64_t) a * p1 + p0;
+        const std::int64_t q2 = (std::int64_t) a * q1 + q0;
+
+        if (p2 > maxRatioTerm || q2 > maxRatioTerm)
+            break;
+
+        p0 = p1; q0 = q1; p1 = p2; q1 = q2;
+
+        if (rest - a < 1.0e-12)
+            break;
+        rest = 1.0 / (rest - a);
+    }
+
+    return { (int) std::max<std::int64_t> (p1, 1), (int) std::max<std::int64_t> (q1, 1) };
+}
+} // namespace
+
+ResamplingRatio ResamplingRatio::between (double inRate, double outRate)
+{
+    const double roundedIn = std::round (inRate), roundedOut = std::round (outRate);
+
+    if (std::abs (inRate - roundedIn) < 1.0e-6 && std::abs (outRate - roundedOut) < 1.0e-6
+        && roundedIn >= 1.0 && roundedOut >= 1.0 && roundedIn < 1.0e9 && roundedOut < 1.0e9)
+    {
+        const auto a = (std::int64_t) roundedOut, b = (std::int64_t) roundedIn;
+        const auto g = std::gcd (a, b);
+
+        if (a / g <= maxRatioTerm && b / g <= maxRatioTerm)
+            return { (int) (a / g), (int) (b / g) };
+    }
+
+    return nearestRatio (outRate / inRate);
+}
+
+namespace
+{
+// The Kaiser window's half-width, in input samples, for the attenuation and the
+// transition from the passband edge to its mirror image about the lower Nyquist rate.
+double kaiserHalfWidth (double inRate, double outRate)
+{
+    const double lowerRate = std::min (inRate, outRate);
+    const double passEdge = std::min (20000.0, 0.45 * lowerRate);
+    const double transition = lowerRate - 2.0 * passEdge;
+    return (PolyphaseResampler::stopbandAttenuationDb - 7.95) / (2.285 * 2.0 * pi * transition) / 2.0 * inRate;
+}
+} // namespace
+
+int PolyphaseResampler::halfLengthFor (double inRate, double outRate)
+{
+    const auto ratio = ResamplingRatio::between (inRate, outRate);
+
+    // Same rate: a plain copy, with no filter and no wait.
+    if (ratio.up == ratio.down)
+        return 0;
+
+    return std::max (1, (int) std::ceil (kaiserHalfWidth (inRate, outRate)));
+}
+
+void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels, int maxPushSamples,
+                                  std::int64_t newOffset)
+{
+    r = ResamplingRatio::between (inRate, outRate);
+    channels = std::max (numChannels, 0);
+    maxPush = std::max (maxPushSamples, 1);
+
+    K = halfLengthFor (inRate, outRate);
+
+    if (K == 0)
+    {
+        taps.clear();
+    }
+    else
+    {
+        const double lowerRate = std::min (inRate, outRate);
+        const double beta = 0.1102 * (stopbandAttenuationDb - 8.7);
+        const double halfWidth = kaiserHalfWidth (inRate, outRate);
+
+        // Cut-off half-way through the transition, in cycles per input sample.
+        const double fc = 0.5 * lowerRate / inRate;
+        const int length = 2 * K;
+        taps.assign ((size_t) r.up * (size_t) length, 0.0f);
+
+        for (int phase = 0; phase < r.up; ++phase)
+        {
+            std::vector<double> h ((size_t) length);
+            const double fraction = (double) phase / r.up;
+
+            for (int k = 0; k < length; ++k)
+            {
+                const double t = (K - 1 - k) + fraction; // output position − input index
+                const double x = 2.0 * fc * t;
+                const double sinc = std::abs (x) < 1.0e-12 ? 1.0 : std::sin (pi * x) / (pi * x);
+                const double u = t / halfWidth;
+                const double window = std::abs (u) < 1.0 ? besselI0 (beta * std::sqrt (1.0 - u * u)) / besselI0 (beta) : 0.0;
+                h[(size_t) k] = 2.0 * fc * sinc * window;
+            }
+
+            // Each phase passes DC at exactly unity, so no ripple at the output rate.
+            const double sum = std::accumulate (h.begin(), h.end(), 0.0);
+            for (int k = 0; k < length; ++k)
+            {
+                const double v = h[(size_t) k] / sum;
+                taps[(size_t) phase * (size_t) length + (size_t) k] = std::abs (v) < 1.0e-10 ? 0.0f : (float) v;
+            }
+        }
+    }
+
+    offset = newOffset;
+    // Room for the zeros before the stream's start, the filter's reach and two pushes.
+    const auto leadingZeros = std::max<std::int64_t> (0, -firstNeededInput (0));
+    const int capacity = (int) leadingZeros + 2 * maxPush + 4 * K + 2 * (r.down / r.up + 1) + 16;
+    buffers.assign ((size_t) channels, std::vector<float> ((size_t) capacity, 0.0f));
+    reset();
+}
+
+std::int64_t PolyphaseResampler::firstNeededInput (std::int64_t outputIndex) const noexcept
+{
+    const std::int64_t base = floorDiv (outputIndex * r.down + offset, r.up);
+    return K == 0 ? base : base - K + 1;
+}
+
+void PolyphaseResampler::reset() noexcept
+{
+    produced = 0;
+    bufferStart = std::min<std::int64_t> (firstNeededInput (0), 0);
+    // Inputs before the stream's start read as zeros.
+    buffered = (int) -bufferStart;
+
+    for (auto& b : buffers)
+        std::fill (b.begin(), b.end(), 0.0f);
+}
+
+void PolyphaseResampler::push (const float* const* input, int numSamples) noexcept
+{
+    numSamples = std::max (0, std::min (numSamples, (int) (buffers.empty() ? 0 : buffers[0].size()) - buffered));
+
+    for (int c = 0; c < channels; ++c)
+        std::memcpy (buffers[(size_t) c].data() + buffered, input[c], sizeof (float) * (size_t) numSamples);
+
+    buffered += numSamples;
+}
+
+int PolyphaseResampler::pull (float* const* output, int maxOutput) noexcept
+{
+    const std::int64_t available = bufferStart + buffered;
+    const int length = 2 * K;
+    std::int64_t num = produced * r.down + offset;
+    std::int64_t base = floorDiv (num, r.up);
+    int phase = (int) (num - base * r.up);
+    int done = 0;
+
+    for (; done < maxOutput; ++done)
+    {
+        if (base + K >= available)
+            break;
+
+        const auto start = (size_t) ((K == 0 ? base : base - K + 1) - bufferStart);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const float* x = buffers[(size_t) c].data() + start;
+            output[c][done] = K == 0 ? *x : simd::dotProduct (phaseTaps (phase), x, length);
+        }
+
+        phase += r.down;
+        base += phase / r.up;
+        phase %= r.up;
+    }
+
+    produced += done;
+
+    // Forget what no later output reads.
+    const auto drop = (int) std::min<std::int64_t> (firstNeededInput (produced) - bufferStart, buffered);
+
+    if (drop > 0)
+    {
+        for (auto& b : buffers)
+            std::memmove (b.data(), b.data() + drop, sizeof (float) * (size_t) (buffered - drop));
+
+        bufferStart += drop;
+        buffered -= drop;
+    }
+
+    return done;
+}
+
+std::int64_t PolyphaseResampler::outputsReadyAfter (std::int64_t inputCount) const noexcept
+{
+    // Output j is ready once input floor(p_j) + K has arrived: j · down + offset < (N − K) · up.
+    return std::max<std::int64_t> (0, ceilDiv ((inputCount - K) * r.up - offset, r.down));
+}
+
+int PolyphaseResampler::maxOutputsPerPush() const noexcept
+{
+    return (int) ceilDiv ((std::int64_t) maxPush * r.up, r.down) + 1;
+}

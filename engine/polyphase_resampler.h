@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// out / in as a ratio of small integers. Standard rates divide exactly (48 → 96 kHz is
+// 2 / 1, 44.1 → 96 kHz is 320 / 147); any other rate gets the nearest ratio whose terms
+// fit the filter tables, a pitch error below a twentieth of a cent.
+struct ResamplingRatio
+{
+    int up = 1;
+    int down = 1;
+
+    static ResamplingRatio between (double inRate, double outRate);
+};
+
+// Streaming sample-rate conversion by a fixed rational ratio with a polyphase
+// windowed-sinc filter.
+//
+// Output j is the input stream band-limited and read at input position
+// p_j = (j · down + offset) / up, computed in integers: the phase (p_j's fraction, in
+// steps of 1 / up) picks one of `up` precomputed sets of 2K taps, which weigh the inputs
+// floor(p_j) − K + 1 … floor(p_j) + K. The filter is linear phase and centred on p_j, so
+// it adds no delay of its own: it only waits for K inputs past p_j. Inputs before the
+// stream's start are zeros.
+//
+// Every output is a fixed function of the input stream, computed in a fixed order, so
+// the result does not depend on how the stream is cut into pushes and pulls.
+class PolyphaseResampler
+{
+public:
+    // Passband flat to min(20 kHz, 0.45 of the lower rate) within ±0.001 dB; everything
+    // that would alias or image into it is at least this far down.
+    static constexpr double stopbandAttenuationDb = 100.0;
+
+    // Designs the filter and sizes everything for pushes of up to maxPushSamples.
+    // offset places output 0 at input position offset / up. Allocates; resets.
+    void prepare (double inRate, double outRate, int numChannels, int maxPushSamples, std::int64_t offset = 0);
+
+    // K for a conversion: how many inputs past an output's position it waits for.
+    static int halfLengthFor (double inRate, double outRate);
+
+    // Back to the stream's start: zero history, no output produced.
+    void reset() noexcept;
+
+    // Appends numSamples to each channel. numSamples must not exceed maxPushSamples.
+    void push (const float* const* input, int numSamples) noexcept;
+
+    // Writes up to maxOutput outputs whose taps have all arrived; returns how many.
+    int pull (float* const* output, int maxOutput) noexcept;
+
+    // How many outputs are ready once inputCount inputs have been pushed in all.
+    std::int64_t outputsReadyAfter (std::int64_t inputCount) const noexcept;
+
+    // The most outputs one push of maxPushSamples can make ready.
+    int maxOutputsPerPush() const noexcept;
+
+    ResamplingRatio ratio() const noexcept { return r; }
+    int halfLength() const noexcept { return K; }
+    // The taps of one phase, the input furthest back first.
+    const float* phaseTaps (int phase) const noexcept { return taps.data() + (std::size_t) phase * (std::size_t) (2 * K); }
+
+private:
+    std::int64_t firstNeededInput (std::int64_t outputIndex) const noexcept;
+
+    ResamplingRatio r;
+    int K = 1;
+    int channels = 0;
+    int maxPush = 0;
+    std::int64_t offset = 0;
+    std::vector<float> taps; // up phases × 2K
+
+    // Each channel's inputs from index bufferStart on.
+    std::vector<std::vector<float>> buffers;
+    std::int64_t bufferStart = 0;
+    int buffered = 0;
+
+    std::int64_t produced = 0;
+};
