@@ -2,6 +2,8 @@
 
 #include <BinaryData.h>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -15,15 +17,42 @@ nlohmann::json parse (const void* data, size_t size)
 
 std::vector<float> readArray (const nlohmann::json& document, const char* key, size_t expectedLength)
 {
-    // A const document is never extended by a lookup; a missing key reads as null so
-    // the conversion reports it like any other non-array value.
-    const auto it = document.find (key);
-    const auto values = (it == document.end() ? nlohmann::json() : *it).get<std::vector<float>>();
+    const auto fail = [key] (const std::string& what) {
+        throw std::runtime_error ("model document: \"" + std::string (key) + "\" " + what);
+    };
 
-    if (values.size() < expectedLength)
-        throw std::runtime_error ("model document: \"" + std::string (key) + "\" holds "
-                                  + std::to_string (values.size()) + " values, expected "
-                                  + std::to_string (expectedLength));
+    if (! document.is_object())
+        throw std::runtime_error ("model document: must be an object, but is " + std::string (document.type_name()));
+
+    const auto it = document.find (key);
+    if (it == document.end())
+        fail ("is missing");
+
+    if (! it->is_array())
+        fail ("must be an array of numbers, but is " + std::string (it->type_name()));
+
+    if (it->size() != expectedLength)
+        fail ("holds " + std::to_string (it->size()) + " values, expected " + std::to_string (expectedLength));
+
+    std::vector<float> values;
+    values.reserve (expectedLength);
+
+    for (size_t i = 0; i < expectedLength; ++i)
+    {
+        const auto& element = (*it)[i];
+        const auto failElement = [&fail, i] (const std::string& what) { fail ("element " + std::to_string (i) + " " + what); };
+
+        if (! element.is_number())
+            failElement ("must be a number, but is " + std::string (element.type_name()));
+
+        const auto value = element.get<double>();
+        if (! std::isfinite (value))
+            failElement ("is not finite");
+        if (std::abs (value) > (double) std::numeric_limits<float>::max())
+            failElement ("(" + element.dump() + ") is beyond the range of a float");
+
+        values.push_back ((float) value);
+    }
 
     return values;
 }
@@ -69,7 +98,6 @@ void loadVariant (ModelVariant& variant, const nlohmann::json& document)
     loadNetwork (variant.network, document);
     loadOutputLayer (variant.cell, document);
     variant.inputKernel = readArray (document, "conv_in.weight", kernelLength);
-    variant.inputKernel.resize (kernelLength);
 }
 
 nlohmann::json embeddedLowRate()

@@ -23,9 +23,10 @@ constexpr size_t kernelLength = 2048;
 // Parses a document's text; throws the JSON library's parse error on malformed text.
 nlohmann::json parse (const void* data, size_t size);
 
-// The first expectedLength values of an array, as floats. A missing key or a value that
-// is not an array throws the library's type error ("type must be array, but is null");
-// an array shorter than expected throws std::runtime_error naming the key.
+// The values of an array of exactly expectedLength numbers, as floats. Anything else
+// throws std::runtime_error whose text names the key and the fault: a missing key, a
+// value that is not an array, another length, an element that is not a number, is not
+// finite or lies beyond the float range (which would reach the engine as infinity).
 std::vector<float> readArray (const nlohmann::json& document, const char* key, size_t expectedLength);
 
 void loadNetwork (ConditioningNetwork& network, const nlohmann::json& document);

@@ -1,6 +1,9 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
+#include <limits>
 
 using test_support::document;
 
@@ -53,53 +56,74 @@ TEST (ModelDocument, LoadedLayersAreTransposedCopies)
     EXPECT_EQ (v.inputKernel[2047], test_support::array (false, "conv_in.weight")[2047]);
 }
 
-TEST (ModelDocument, FaultyDocumentsFailWithTheLibrarysText)
+TEST (ModelDocument, FaultyDocumentsNameTheKeyAndTheFault)
 {
-    auto missing = document (false);
-    missing.erase ("linear_out.weight");
+    using json = nlohmann::json;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (json&)> damage;
+        const char* expected; // the whole fault, key included
+    };
+
+    const Case cases[] = {
+        { "missing key", [] (json& d) { d.erase ("linear_out.weight"); }, "\"linear_out.weight\" is missing" },
+        { "null", [] (json& d) { d["rnn.prelayers.2.bias"] = nullptr; }, "\"rnn.prelayers.2.bias\" must be an array of numbers, but is null" },
+        { "string", [] (json& d) { d["rnn.proj_ih.bias"] = "weights"; }, "\"rnn.proj_ih.bias\" must be an array of numbers, but is string" },
+        { "object", [] (json& d) { d["conv_in.weight"] = json::object(); }, "\"conv_in.weight\" must be an array of numbers, but is object" },
+        { "short array", [] (json& d) { d["conv_in.weight"].erase (100); }, "\"conv_in.weight\" holds 2047 values, expected 2048" },
+        { "long array", [] (json& d) { d["rnn.prelayers.0.weight"].push_back (0.5); }, "\"rnn.prelayers.0.weight\" holds 33 values, expected 32" },
+        { "string element", [] (json& d) { d["conv_in.weight"][5] = "x"; }, "\"conv_in.weight\" element 5 must be a number, but is string" },
+        { "nested element", [] (json& d) { d["rnn.proj_hh.weight"][7] = json::array ({ 1.0 }); }, "\"rnn.proj_hh.weight\" element 7 must be a number, but is array" },
+        { "boolean element", [] (json& d) { d["rnn.prelayers.6.bias"][0] = true; }, "\"rnn.prelayers.6.bias\" element 0 must be a number, but is boolean" },
+        { "beyond float", [] (json& d) { d["linear_out.weight"][3] = 1e39; }, "\"linear_out.weight\" element 3 (1e+39) is beyond the range of a float" },
+        { "beyond float, negative", [] (json& d) { d["rnn.proj_ih.weight"][0] = -3.5e38; }, "\"rnn.proj_ih.weight\" element 0 (-3.5e+38) is beyond the range of a float" },
+        { "not a number", [] (json& d) { d["rnn.prelayers.4.weight"][9] = std::nan (""); }, "\"rnn.prelayers.4.weight\" element 9 is not finite" },
+        { "infinity", [] (json& d) { d["linear_out.weight"][0] = HUGE_VAL; }, "\"linear_out.weight\" element 0 is not finite" },
+        { "not an object", [] (json& d) { d = json::array ({ 1, 2 }); }, "must be an object, but is array" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto doc = document (false);
+        c.damage (doc);
+        ModelVariant v;
+
+        try
+        {
+            model_document::loadVariant (v, doc);
+            ADD_FAILURE() << c.name << ": loaded";
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_NE (std::string (e.what()).find (c.expected), std::string::npos) << c.name << ": " << e.what();
+        }
+    }
+
+    // The largest float itself is a weight like any other.
+    auto largest = document (false);
+    largest["linear_out.weight"][3] = (double) std::numeric_limits<float>::max();
     ModelVariant v;
+    model_document::loadVariant (v, largest);
+    EXPECT_EQ (v.cell.outputWeight (3, 0), std::numeric_limits<float>::max());
 
-    try
+    // Malformed text, and a number beyond a double's range, fail in the library's
+    // parser with its own text; a parse error names the position.
+    const std::pair<std::string, const char*> texts[] = { { "{\"x\": [1, 2", "at line" },
+                                                          { "{\"linear_out.weight\": [1e400]}", "1e400" } };
+    for (const auto& [broken, position] : texts)
     {
-        model_document::loadVariant (v, missing);
-        FAIL() << "a missing key must fail";
-    }
-    catch (const nlohmann::json::type_error& e)
-    {
-        EXPECT_NE (std::string (e.what()).find ("type must be array, but is null"), std::string::npos);
-    }
-
-    auto notArray = document (false);
-    notArray["rnn.proj_ih.bias"] = "weights";
-    EXPECT_THROW (model_document::loadVariant (v, notArray), nlohmann::json::type_error);
-
-    auto notNumber = document (false);
-    notNumber["conv_in.weight"][5] = "x";
-    EXPECT_THROW (model_document::loadVariant (v, notNumber), nlohmann::json::type_error);
-
-    // A short array would be read past its end: refused with the key named.
-    auto shortArray = document (false);
-    shortArray["conv_in.weight"].erase (100);
-    try
-    {
-        model_document::loadVariant (v, shortArray);
-        FAIL() << "a short array must fail";
-    }
-    catch (const std::runtime_error& e)
-    {
-        EXPECT_NE (std::string (e.what()).find ("conv_in.weight"), std::string::npos);
-    }
-
-    const std::string broken = "{\"x\": [1, 2";
-    try
-    {
-        model_document::parse (broken.data(), broken.size());
-        FAIL() << "malformed text must fail";
-    }
-    catch (const nlohmann::json::parse_error& e)
-    {
-        EXPECT_EQ (std::string (e.what()).rfind ("[json.exception.", 0), 0u);
-        EXPECT_NE (std::string (e.what()).find ("at line"), std::string::npos);
+        try
+        {
+            model_document::parse (broken.data(), broken.size());
+            ADD_FAILURE() << broken << ": parsed";
+        }
+        catch (const nlohmann::json::exception& e)
+        {
+            EXPECT_EQ (std::string (e.what()).rfind ("[json.exception.", 0), 0u) << e.what();
+            EXPECT_NE (std::string (e.what()).find (position), std::string::npos) << e.what();
+        }
     }
 }
 
