@@ -61,15 +61,6 @@ juce::AudioBuffer<float> programme (int channels, int n, int offset)
     return b;
 }
 
-bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-
-    return true;
-}
-
 const host_simulation::ScanResult& scanned()
 {
     static const auto result = host_simulation::scan();
@@ -316,7 +307,7 @@ TEST (HostIdentity, ParameterNamesStepsAndBypassFollowTheProcessor)
     }
 }
 
-TEST (HostIdentity, NoPluginDelayAtAnyRate)
+TEST (HostIdentity, ReportsTheWholeDelayAtEveryRate)
 {
     for (const auto& configuration : scanned().configurations)
     {
@@ -325,7 +316,10 @@ TEST (HostIdentity, NoPluginDelayAtAnyRate)
             host_simulation::Insert insert (configuration, rate, 256);
             auto buffer = programme (configuration.input.size(), 256, 0);
             insert.process (buffer);
-            EXPECT_EQ (insert.processor().getLatencySamples(), 0) << rate;
+            auto& processor = dynamic_cast<VelariAudioProcessor&> (insert.processor());
+            EXPECT_EQ (insert.processor().getLatencySamples(), processor.getEngine().getLatencySamples()) << rate;
+            // Only the internal rate itself needs no conversion, and so no delay.
+            EXPECT_EQ (insert.processor().getLatencySamples() == 0, rate == 192000.0) << rate;
             EXPECT_EQ (insert.processor().getTailLengthSeconds(), 0.0) << rate;
         }
     }
@@ -346,32 +340,47 @@ TEST (HostIdentity, HostBypassPassesAudioAndLeavesOurBypassAlone)
         ASSERT_GE (ownBypass, 0);
         insert.setParameter (depth, 0.85f);
 
+        // Both bypasses give the input delayed by the plug-in's latency, once their fade
+        // of one block (10 ms) is over.
+        const int latency = insert.processor().getLatencySamples();
+        juce::AudioBuffer<float> stream (channels, 64 * block);
+        test_support::fillProgramme (stream, 48000.0, 0);
         int offset = 0;
         auto run = [&] {
-            auto in = programme (channels, block, offset);
-            offset += block;
+            juce::AudioBuffer<float> in (channels, block);
+            for (int c = 0; c < channels; ++c)
+                in.copyFrom (c, 0, stream, c, offset, block);
             auto out = in;
             insert.process (out);
+            offset += block;
             return std::make_pair (in, out);
+        };
+        auto isDelayedInput = [&] (const juce::AudioBuffer<float>& out) {
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < block; ++i)
+                    if (out.getSample (c, i) != stream.getSample (c, offset - block + i - latency))
+                        return false;
+            return true;
         };
 
         for (int i = 0; i < 4; ++i)
             run();
 
-        // Processing changes the signal, so "unchanged" below means the engine stayed out.
+        // Processing changes the signal, so "delayed input" below means the engine stayed out.
         const auto [processedIn, processedOut] = run();
-        ASSERT_FALSE (identical (processedIn, processedOut));
+        ASSERT_FALSE (isDelayedInput (processedOut));
+
+        insert.setHostBypass (true);
+        run();
 
         std::vector<float> metersBefore;
         for (int i = 0; i < processor.getMeterLevels().size(); ++i)
             metersBefore.push_back (processor.getMeterLevels()[i]);
 
-        insert.setHostBypass (true);
-
         for (int i = 0; i < 3; ++i)
         {
             const auto [in, out] = run();
-            EXPECT_TRUE (identical (in, out)) << channels << " channels, block " << i;
+            EXPECT_TRUE (isDelayedInput (out)) << channels << " channels, block " << i;
         }
 
         EXPECT_EQ (insert.getParameter (ownBypass), 0.0f);
@@ -386,15 +395,16 @@ TEST (HostIdentity, HostBypassPassesAudioAndLeavesOurBypassAlone)
         for (int i = 0; i < 3; ++i)
         {
             const auto [in, out] = run();
-            EXPECT_TRUE (identical (in, out)) << channels << " channels, block " << i;
+            EXPECT_TRUE (isDelayedInput (out)) << channels << " channels, block " << i;
         }
 
         EXPECT_FALSE (insert.isHostBypassed());
         EXPECT_EQ (insert.getParameter (hostIndexOf (insert, masterBypassIdentifier)), 0.0f);
 
         insert.setParameter (ownBypass, 0.0f);
+        run();
         const auto [resumedIn, resumedOut] = run();
-        EXPECT_FALSE (identical (resumedIn, resumedOut));
+        EXPECT_FALSE (isDelayedInput (resumedOut));
     }
 }
 

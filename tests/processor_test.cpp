@@ -125,17 +125,19 @@ TEST (Processor, AnswersTheHostsQuestions)
     for (double rate : { 44100.0, 96000.0, 384000.0 })
     {
         p.prepareToPlay (rate, 512);
-        EXPECT_EQ (p.getLatencySamples(), 0);
+        EXPECT_EQ (p.getLatencySamples(), p.getEngine().getLatencySamples());
+        EXPECT_GT (p.getLatencySamples(), 0);
         EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
     }
 }
 
-TEST (Processor, MetersStartWithTwoZeroEntries)
+TEST (Processor, MetersStartWithTwoEntriesReadingSilence)
 {
+    // Until audio has been processed the meters show nothing, not full scale.
     VelariAudioProcessor p;
     ASSERT_EQ (p.getMeterLevels().size(), 2);
-    EXPECT_EQ (p.getMeterLevels()[0], 0.0f);
-    EXPECT_EQ (p.getMeterLevels()[1], 0.0f);
+    EXPECT_EQ (p.getMeterLevels()[0], MeterLevels::silence);
+    EXPECT_EQ (p.getMeterLevels()[1], MeterLevels::silence);
 
     p.prepareToPlay (48000.0, 256);
     EXPECT_EQ (p.getMeterLevels().size(), 4);

@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 #include <map>
 #include <random>
 
@@ -75,6 +76,38 @@ juce::AudioBuffer<float> render (DepthEngine& engine, double rate, const juce::A
     }
 
     return output;
+}
+
+// The energy of the output less the input delayed by the latency, against the input's,
+// from 20 Hz to 20 kHz, over the last 16384 samples of channel 0.
+double bandNullDb (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int latency, double rate)
+{
+    constexpr int order = 14, size = 1 << order;
+    juce::dsp::FFT fft (order);
+    std::vector<float> x ((size_t) 2 * size, 0.0f), e ((size_t) 2 * size, 0.0f);
+    const int end = output.getNumSamples();
+
+    for (int i = 0; i < size; ++i)
+    {
+        const float window = 0.5f - 0.5f * (float) std::cos (2.0 * M_PI * i / size);
+        const float in = input.getSample (0, end - size + i - latency);
+        x[(size_t) i] = window * in;
+        e[(size_t) i] = window * (output.getSample (0, end - size + i) - in);
+    }
+
+    fft.performFrequencyOnlyForwardTransform (x.data());
+    fft.performFrequencyOnlyForwardTransform (e.data());
+    double signal = 0.0, difference = 0.0;
+    for (int k = 1; k < size / 2; ++k)
+    {
+        const double f = k * rate / size;
+        if (f >= 20.0 && f <= 20000.0)
+        {
+            signal += (double) x[(size_t) k] * x[(size_t) k];
+            difference += (double) e[(size_t) k] * e[(size_t) k];
+        }
+    }
+    return 10.0 * std::log10 (difference / signal);
 }
 
 struct Partition
@@ -204,14 +237,8 @@ TEST (Latency, ImpulseAndNoiseComeBackAtTheReportedLatency)
         }
         const auto processed = render (engine, rate, noise, cutStream (length, { 512 }, { { 0, p } }), { { 0, p } }, 512);
 
-        double signal = 0.0, difference = 0.0;
-        for (int i = latency + length / 10; i < length; ++i)
-        {
-            const double x = noise.getSample (0, i - latency);
-            signal += x * x;
-            difference += (processed.getSample (0, i) - x) * (processed.getSample (0, i) - x);
-        }
-        const double nullDb = 10.0 * std::log10 (difference / signal);
+        // Compared in the audible band: above 20 kHz the conversion rolls off by design.
+        const double nullDb = bandNullDb (noise, processed, latency, rate);
         RecordProperty ("null_db_" + std::to_string ((int) rate), std::to_string (nullDb));
         std::cout << "  " << rate << " Hz: latency " << latency << " samples, null " << nullDb << " dB\n";
         EXPECT_LT (nullDb, -30.0) << rate;

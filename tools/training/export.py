@@ -11,8 +11,8 @@ resources/ is a separate, deliberate step. The reference signal comes from
 tools/model/signals.py with the generator's default seed, as generate.py
 builds it.
 
-The input kernel gets the upsampler correction of compensation.py in front of
-the learned one, so the plug-in is flat to 20 kHz at the usual ratio of 2.
+The learned input kernel goes out as it is: the engine's rate conversion is
+flat to 20 kHz at every host rate, so the model needs no correction for it.
 """
 import argparse
 import os
@@ -26,7 +26,6 @@ sys.path.insert(0, HERE)
 # Last: tools/model has a target.py of its own (the placeholder fit's).
 sys.path.append(os.path.join(HERE, "..", "model"))
 
-import compensation  # noqa: E402
 import document  # noqa: E402
 import signals  # noqa: E402
 from train import checkpoint_path, new_model  # noqa: E402
@@ -47,9 +46,6 @@ def main():
     model = new_model(args.rate, 0)
     model.load_state_dict(state["model"])
     model.eval()
-    with torch.no_grad():
-        w = model.conv_in.weight
-        w.copy_(torch.from_numpy(compensation.apply_to_kernel(w.reshape(-1).numpy())).reshape(w.shape))
     name, index = NAMES[args.rate]
     # The same stream generate.py uses for its reference signal.
     ref_rng = np.random.default_rng((GENERATOR_SEED, index, 1))
