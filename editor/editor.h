@@ -36,8 +36,10 @@ public:
     IOSegment ioSegment;
     DepthSegment depthSegment;
     EqSegment eqSegment;
+    BypassSegment bypassSegment;
 
-    // Declared after the segments that hold their controls, so they go first.
+    // Declared after the segments that hold their controls, so they go first: an
+    // attachment unregisters from its control when it is destroyed.
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputGainAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> outputGainAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> depthAttachment;
@@ -48,7 +50,6 @@ public:
 
     juce::Image backgroundImage;
     juce::ImageButton backgroundButton;
-    BypassSegment bypassSegment;
     InformationSegment informationSegment;
     PresetSegment presetSegment;
 

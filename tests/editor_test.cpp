@@ -4,6 +4,7 @@
 #include "plugin/parameters.h"
 
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 using namespace editor_test;
@@ -46,6 +47,23 @@ TEST_F (EditorWindow, ChildrenStackFromBackgroundToBypass)
 
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ (editor->getChildComponent (i), expected[i]) << i;
+}
+
+TEST_F (EditorWindow, EveryAttachmentGoesBeforeItsControl)
+{
+    // Members go in reverse order of declaration, and members declared later lie at
+    // higher addresses: each attachment must lie above the segment holding its control,
+    // or closing the window unregisters it from a destroyed control.
+    const auto* e = editor.get();
+    const std::pair<const void*, const void*> pairs[] = {
+        { &e->ioSegment, &e->inputGainAttachment },     { &e->ioSegment, &e->outputGainAttachment },
+        { &e->ioSegment, &e->ioLinkAttachment },        { &e->depthSegment, &e->depthAttachment },
+        { &e->eqSegment, &e->depthEqAttachment },       { &e->eqSegment, &e->depthEqSwitchAttachment },
+        { &e->bypassSegment, &e->bypassAttachment },
+    };
+
+    for (size_t i = 0; i < std::size (pairs); ++i)
+        EXPECT_LT (pairs[i].first, pairs[i].second) << "attachment " << i;
 }
 
 TEST_F (EditorLayout, SegmentBoundsFollowBypassAndInformationState)
