@@ -3,18 +3,6 @@
 #include <cerrno>
 #include <cstddef>
 
-// The test binary interposes the C allocator itself, so that allocations through
-// operator new, the matrix library's aligned allocator and the framework's heap blocks
-// are all seen.
-extern "C"
-{
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void* __libc_memalign (std::size_t, std::size_t);
-void __libc_free (void*);
-}
-
 namespace
 {
 thread_local std::size_t allocations = 0;
@@ -26,6 +14,31 @@ inline void noteAllocation() noexcept
         ++allocations;
 }
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer's runtime replaces malloc itself, and a second replacement here would
+// hand it blocks it never allocated. It reports every allocation to a hook instead.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+
+namespace
+{
+void onMalloc (const volatile void*, std::size_t) { noteAllocation(); }
+void onFree (const volatile void*) {}
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
+} // namespace
+#else
+// The test binary interposes the C allocator itself, so that allocations through
+// operator new, the matrix library's aligned allocator and the framework's heap blocks
+// are all seen.
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+void __libc_free (void*);
+}
 
 extern "C"
 {
@@ -76,6 +89,7 @@ void free (void* p)
     __libc_free (p);
 }
 }
+#endif
 
 AllocationCounter::AllocationCounter() : startCount (allocations) { ++activeCounters; }
 AllocationCounter::~AllocationCounter() { --activeCounters; }

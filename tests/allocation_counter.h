@@ -2,8 +2,9 @@
 
 #include <cstddef>
 
-// Counts heap allocations made by the calling thread while a scope is alive, through
-// the replaced global operator new of the test binary.
+// Counts heap allocations made by the calling thread while a scope is alive: through the
+// test binary's own malloc family, or, where AddressSanitizer or ThreadSanitizer owns
+// the allocator, through the sanitizer's allocation hook.
 class AllocationCounter
 {
 public:
