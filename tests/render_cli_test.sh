@@ -100,6 +100,64 @@ expect_refused "output is input" "refusing to overwrite" "$work/same.wav" "$work
 expect_refused "output is input by another path" "refusing to overwrite" "$work/same.wav" "$work/../$(basename "$work")/same.wav"
 expect_refused "no output" "OUTPUT" --preset "Default"
 expect_refused "bad block" "block size" --block 0 "$work/x.wav"
+
+# Inputs whose header promises more than the file holds, or nothing at all, are refused
+# before anything is written; the framework's readers would pad them with silence.
+rm -f "$work/x.wav"
+sox -n -r 48000 -c 2 -b 16 "$work/short.wav" synth 0.05 sine 440 vol 0.3
+sox -n -r 48000 -c 1 -b 16 "$work/short.aiff" synth 0.05 sine 440 vol 0.3
+sox -n -r 48000 -c 1 -b 16 "$work/short.flac" synth 0.05 sine 440 vol 0.3
+python3 - "$work" <<'PY'
+import struct, sys
+w = sys.argv[1] + "/"
+wav = open(w + "short.wav", "rb").read()
+data = wav.find(b"data")
+def save(name, content): open(w + name, "wb").write(content)
+def claiming(size): return (wav[:data + 4] + struct.pack("<I", size) + wav[data + 8:])[:444]
+save("claims-7ffffff0.wav", claiming(0x7FFFFFF0))
+save("claims-ffffffff.wav", claiming(0xFFFFFFFF))
+save("cut.wav", wav[:-1000])
+save("header-only.wav", wav[:40])
+save("no-samples.wav", wav[:data + 4] + struct.pack("<I", 0))
+aiff = open(w + "short.aiff", "rb").read()
+save("cut.aiff", aiff[:-1000])
+# STREAMINFO's 36-bit total sample count, set to its largest value.
+flac = bytearray(open(w + "short.flac", "rb").read())
+flac[8 + 13] |= 0x0F
+flac[8 + 14:8 + 18] = b"\xff\xff\xff\xff"
+save("claims-forever.flac", bytes(flac))
+PY
+expect_refused "data chunk claims 0x7FFFFFF0 bytes" "truncated or damaged" "$work/claims-7ffffff0.wav" "$work/x.wav"
+expect_refused "data chunk claims 0xFFFFFFFF bytes" "truncated or damaged" "$work/claims-ffffffff.wav" "$work/x.wav"
+expect_refused "truncated WAV" "only .* follow" "$work/cut.wav" "$work/x.wav"
+expect_refused "header-only WAV" "no data chunk" "$work/header-only.wav" "$work/x.wav"
+expect_refused "WAV without samples" "no audio samples" "$work/no-samples.wav" "$work/x.wav"
+expect_refused "truncated AIFF" "truncated or damaged" "$work/cut.aiff" "$work/x.wav"
+expect_refused "FLAC claiming forever" "damaged" "$work/claims-forever.flac" "$work/x.wav"
+[ -e "$work/x.wav" ] && { echo "FAIL a refused input left an output file"; failures=$((failures + 1)); }
+for good in short.wav short.aiff short.flac; do
+  expect_ok "sound $good" "$work/$good" "$work/x-$good.wav"
+done
+
+# A directory or a read-only file is never replaced; a directory as input and an
+# unreadable file are named as what they are.
+mkdir "$work/folder" "$work/out-folder"
+cp "$work/mono.wav" "$work/locked.wav" && chmod 444 "$work/locked.wav"
+cp "$work/mono.wav" "$work/secret.wav" && chmod 000 "$work/secret.wav"
+expect_refused "directory as output" "is a directory" "$work/mono.wav" "$work/out-folder"
+[ -d "$work/out-folder" ] || { echo "FAIL the output directory was replaced"; failures=$((failures + 1)); }
+expect_refused "read-only output" "read-only" "$work/mono.wav" "$work/locked.wav"
+cmp -s "$work/mono.wav" "$work/locked.wav" || { echo "FAIL the read-only output was changed"; failures=$((failures + 1)); }
+expect_refused "directory as input" "is a directory" "$work/folder" "$work/x.wav"
+# Root reads anything: the unreadable file is tried as another user.
+as_other=()
+[ "$(id -u)" = 0 ] && as_other=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+chmod 755 "$work"
+if "${as_other[@]}" "$render" "$work/secret.wav" "$work/folder/x.wav" >"$work/out.txt" 2>"$work/err.txt"; then
+  echo "FAIL unreadable input: accepted"; failures=$((failures + 1))
+elif ! grep -q "Permission denied" "$work/err.txt"; then
+  echo "FAIL unreadable input: message was: $(cat "$work/err.txt")"; failures=$((failures + 1))
+fi
 if [ "$(id -u)" != 0 ]; then
   expect_refused "unwritable output" "cannot write" "$work/readonly-dir/x.wav"
 fi

@@ -1,6 +1,7 @@
 // brummel-render: runs The Brummel offline over an audio file (or a built-in demo) and
 // writes the result as a 32-bit float WAV at the input's rate and channel count.
 
+#include "audio_file_checks.h"
 #include "demo_signal.h"
 #include "engine/metering.h"
 #include "plugin/factory_presets.h"
@@ -231,12 +232,12 @@ int run (const Options& options)
     int channels = 2;
 
     const juce::File outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.output);
+    audio_file_checks::checkOutputFile (outputFile);
 
     if (options.input.isNotEmpty())
     {
         const juce::File inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.input);
-        if (! inputFile.existsAsFile())
-            throw std::runtime_error ("cannot find input file " + inputFile.getFullPathName().toStdString());
+        audio_file_checks::checkInputFile (inputFile);
         if (sameFile (inputFile, outputFile))
             throw std::runtime_error ("OUTPUT is the INPUT file; refusing to overwrite the input");
 
@@ -244,6 +245,7 @@ int run (const Options& options)
         if (reader == nullptr)
             throw std::runtime_error ("cannot read " + inputFile.getFullPathName().toStdString()
                                       + ": not a readable audio file of a supported format (WAV, AIFF, FLAC, Ogg Vorbis)");
+        audio_file_checks::checkDeclaredLength (inputFile, *reader);
 
         sampleRate = reader->sampleRate;
         length = reader->lengthInSamples;
