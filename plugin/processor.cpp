@@ -1,6 +1,7 @@
 #include "plugin/processor.h"
 
 #include "editor/editor.h"
+#include "plugin/channel_layout.h"
 #include "plugin/parameters.h"
 #include "plugin/state.h"
 
@@ -54,11 +55,13 @@ void VelariAudioProcessor::releaseResources()
 
 void VelariAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    channel_layout::prepareBlock (buffer, getTotalNumInputChannels(), getTotalNumOutputChannels());
     engine.process (buffer, readParameters());
 }
 
 void VelariAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    channel_layout::prepareBlock (buffer, getTotalNumInputChannels(), getTotalNumOutputChannels());
     // The host's bypass keeps time with the processed sound and fades as "Bypass" does.
     engine.process (buffer, readParameters(), true);
 }
@@ -92,12 +95,7 @@ void VelariAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
 bool VelariAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto output = layouts.getMainOutputChannelSet();
-
-    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
-        return false;
-
-    return layouts.getMainInputChannelSet() == output;
+    return channel_layout::isSupported (layouts, wrapperType);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
