@@ -9,6 +9,22 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, float star
                                                         defaultValue);
 }
 
+// The gains carry their unit in the text as well as in the label: some hosts show only
+// the one, some only the other.
+std::unique_ptr<juce::AudioParameterFloat> makeGain (const char* id)
+{
+    auto attributes = juce::AudioParameterFloatAttributes()
+                          .withLabel ("dB")
+                          .withStringFromValueFunction ([] (float value, int maximumLength) {
+                              const auto text = juce::String (value, 2) + " dB";
+                              return maximumLength > 0 ? text.substring (0, maximumLength) : text;
+                          });
+
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, id,
+                                                        juce::NormalisableRange<float> (-20.0f, 20.0f, 0.01f, 1.0f), 0.0f,
+                                                        attributes);
+}
+
 std::unique_ptr<juce::AudioParameterBool> makeSwitch (const char* id, bool defaultValue)
 {
     return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, id, defaultValue);
@@ -20,8 +36,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     using namespace parameter_ids;
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (makeFloat (inputGain, -20.0f, 20.0f, 0.01f, 0.0f),
-                makeFloat (outputGain, -20.0f, 20.0f, 0.01f, 0.0f),
+    layout.add (makeGain (inputGain),
+                makeGain (outputGain),
                 makeFloat (depth, -15.0f, 15.0f, 0.1f, 0.0f),
                 makeFloat (depthEq, 1.0f, 4.0f, 0.1f, 1.0f),
                 makeSwitch (depthEqSwitch, true),

@@ -80,7 +80,7 @@ bool VelariAudioProcessor::hasEditor() const { return true; }
 int VelariAudioProcessor::getNumPrograms() { return 1; }
 int VelariAudioProcessor::getCurrentProgram() { return 0; }
 void VelariAudioProcessor::setCurrentProgram (int) {}
-const juce::String VelariAudioProcessor::getProgramName (int) { return {}; }
+const juce::String VelariAudioProcessor::getProgramName (int) { return "Default"; }
 void VelariAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void VelariAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

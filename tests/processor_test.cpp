@@ -22,11 +22,12 @@ TEST (Processor, ParametersInOrderWithDefaultsAndTexts)
         const char* id;
         float defaultValue;
         const char* text;
+        const char* label;
     };
-    const Expected expected[] = { { "Input Gain", 0.0f, "0.00" }, { "Output Gain", 0.0f, "0.00" },
-                                  { "Depth", 0.0f, "0.0" },       { "Depth EQ", 1.0f, "1.0" },
-                                  { "Depth EQ Switch", 1.0f, "On" }, { "IO Link Switch", 0.0f, "Off" },
-                                  { "Bypass", 0.0f, "Off" } };
+    const Expected expected[] = { { "Input Gain", 0.0f, "0.00 dB", "dB" }, { "Output Gain", 0.0f, "0.00 dB", "dB" },
+                                  { "Depth", 0.0f, "0.0", "" },           { "Depth EQ", 1.0f, "1.0", "" },
+                                  { "Depth EQ Switch", 1.0f, "On", "" },  { "IO Link Switch", 0.0f, "Off", "" },
+                                  { "Bypass", 0.0f, "Off", "" } };
 
     for (int i = 0; i < 7; ++i)
     {
@@ -38,7 +39,24 @@ TEST (Processor, ParametersInOrderWithDefaultsAndTexts)
         EXPECT_EQ (ranged->getCurrentValueAsText(), expected[i].text) << expected[i].id;
         EXPECT_TRUE (ranged->isAutomatable());
         EXPECT_FALSE (ranged->isMetaParameter());
-        EXPECT_EQ (ranged->getLabel(), "");
+        EXPECT_EQ (ranged->getLabel(), expected[i].label) << expected[i].id;
+    }
+}
+
+TEST (Processor, GainsShowAndReadDecibels)
+{
+    VelariAudioProcessor p;
+
+    for (const char* id : { "Input Gain", "Output Gain" })
+    {
+        auto& gain = parameter (p, id);
+        EXPECT_EQ (gain.getText (gain.convertTo0to1 (-7.5f), 1024), "-7.50 dB") << id;
+        EXPECT_EQ (gain.getText (gain.convertTo0to1 (20.0f), 1024), "20.00 dB") << id;
+        EXPECT_EQ (gain.getText (gain.convertTo0to1 (3.25f), 4), "3.25") << id;
+
+        // Typed with or without the unit.
+        for (const char* text : { "3.5", "3.5 dB", "3.5dB" })
+            EXPECT_FLOAT_EQ (gain.convertFrom0to1 (gain.getValueForText (text)), 3.5f) << id << " " << text;
     }
 }
 
@@ -110,11 +128,11 @@ TEST (Processor, AnswersTheHostsQuestions)
     EXPECT_TRUE (p.hasEditor());
     EXPECT_EQ (p.getBypassParameter(), nullptr);
     EXPECT_EQ (p.getNumPrograms(), 1);
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (0), "Default");
     p.setCurrentProgram (3);
     p.changeProgramName (0, "renamed");
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (0), "Default");
 
     EXPECT_EQ (p.getBusCount (true), 1);
     EXPECT_EQ (p.getBusCount (false), 1);

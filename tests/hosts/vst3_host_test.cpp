@@ -21,14 +21,18 @@ struct OwnParameter
     const char* name;
     float normalisedDefault;
     const char* defaultText;
+    const char* label;
     bool isSwitch;
 };
 
 // Ours, in the host's index order.
-const OwnParameter ownParameters[] = { { "Input Gain", 0.5f, "0.00", false },   { "Output Gain", 0.5f, "0.00", false },
-                                       { "Depth", 0.5f, "0.0", false },         { "Depth EQ", 0.0f, "1.0", false },
-                                       { "Depth EQ Switch", 1.0f, "On", true }, { "IO Link Switch", 0.0f, "Off", true },
-                                       { "Bypass", 0.0f, "Off", true } };
+const OwnParameter ownParameters[] = { { "Input Gain", 0.5f, "0.00 dB", "dB", false },
+                                       { "Output Gain", 0.5f, "0.00 dB", "dB", false },
+                                       { "Depth", 0.5f, "0.0", "", false },
+                                       { "Depth EQ", 0.0f, "1.0", "", false },
+                                       { "Depth EQ Switch", 1.0f, "On", "", true },
+                                       { "IO Link Switch", 0.0f, "Off", "", true },
+                                       { "Bypass", 0.0f, "Off", "", true } };
 
 juce::PluginDescription description()
 {
@@ -87,7 +91,7 @@ struct Run
 // Two tones and a burst, different per channel, block by block through the plug-in.
 Run run (juce::AudioPluginInstance& instance, int blocks, bool hostBypass = false)
 {
-    const int channels = instance.getTotalNumInputChannels();
+    const int channels = std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
     Run r { juce::AudioBuffer<float> (channels, blocks * blockSize), juce::AudioBuffer<float> (channels, blocks * blockSize) };
 
     for (int c = 0; c < channels; ++c)
@@ -196,17 +200,20 @@ TEST (Vst3Host, AnEffectWithoutMidiLatencyOrTail)
     }
 }
 
-TEST (Vst3Host, OffersExactlyMonoToMonoAndStereoToStereo)
+TEST (Vst3Host, OffersMonoAndStereoInAnyPairingAndEachOutputCarriesSound)
 {
+    // A mono track in Ardour asks for stereo in, mono out; a layout the host then runs
+    // must never come out silent.
     struct Case
     {
         Set in, out;
         bool accepted;
     };
     const Case cases[] = { { Set::mono(), Set::mono(), true },           { Set::stereo(), Set::stereo(), true },
-                           { Set::mono(), Set::stereo(), false },        { Set::stereo(), Set::mono(), false },
+                           { Set::mono(), Set::stereo(), true },         { Set::stereo(), Set::mono(), true },
                            { Set::create5point1(), Set::create5point1(), false },
-                           { Set::createLCR(), Set::createLCR(), false } };
+                           { Set::createLCR(), Set::createLCR(), false },
+                           { Set::stereo(), Set::createLCR(), false } };
 
     auto instance = load();
 
@@ -225,7 +232,14 @@ TEST (Vst3Host, OffersExactlyMonoToMonoAndStereoToStereo)
 
         const auto r = run (*instance, 8);
         EXPECT_TRUE (allFinite (r.out));
-        EXPECT_GT (rms (r.out, 4 * blockSize), 0.01) << c.in.getDescription();
+
+        for (int channel = 0; channel < c.out.size(); ++channel)
+        {
+            juce::AudioBuffer<float> one (1, r.out.getNumSamples());
+            one.copyFrom (0, 0, r.out, channel, 0, r.out.getNumSamples());
+            EXPECT_GT (rms (one, 4 * blockSize), 0.01) << c.in.getDescription() << " -> " << c.out.getDescription() << ", output " << channel;
+        }
+
         instance->releaseResources();
     }
 }
@@ -245,7 +259,7 @@ TEST (Vst3Host, ListsOurSevenParametersThenItsOwnBypass)
         EXPECT_NEAR (p->getDefaultValue(), e.normalisedDefault, 1e-6f) << e.name;
         EXPECT_NEAR (p->getValue(), e.normalisedDefault, 1e-6f) << e.name;
         EXPECT_EQ (p->getText (p->getDefaultValue(), 100), e.defaultText) << e.name;
-        EXPECT_EQ (p->getLabel(), "") << e.name;
+        EXPECT_EQ (p->getLabel(), e.label) << e.name;
 
         if (e.isSwitch)
         {
@@ -293,7 +307,7 @@ TEST (Vst3Host, EveryParameterIsSetThroughTheHostAndRestoredIntoAFreshInstance)
         const char* text;
     };
     // Away from every default, as the plug-in shows them back to the host.
-    const Setting settings[] = { { "Input Gain", 0.3125f, "-7.50" },   { "Output Gain", 0.58125f, "3.25" },
+    const Setting settings[] = { { "Input Gain", 0.3125f, "-7.50 dB" },   { "Output Gain", 0.58125f, "3.25 dB" },
                                  { "Depth", 0.8f, "9.0" },             { "Depth EQ", 0.8f, "3.4" },
                                  { "Depth EQ Switch", 0.0f, "Off" },   { "IO Link Switch", 1.0f, "On" },
                                  { "Bypass", 1.0f, "On" } };

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <pluginterfaces/base/ipluginbase.h>
+
+#include <dlfcn.h>
+
+#include <stdexcept>
+
+namespace vst3_module
+{
+using namespace Steinberg;
+
+// Opens the module the way the SDK's Linux hosts do and closes it again.
+class Module
+{
+public:
+    explicit Module (const juce::File& library)
+        : handle (dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL))
+    {
+        if (handle == nullptr)
+            throw std::runtime_error (dlerror());
+
+        auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
+        auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (dlsym (handle, "GetPluginFactory"));
+
+        if (entry == nullptr || getFactory == nullptr || ! entry (handle))
+            throw std::runtime_error ("not a VST3 module");
+
+        factory = getFactory();
+    }
+
+    ~Module()
+    {
+        if (factory != nullptr)
+            factory->release();
+
+        if (auto exit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit")))
+            exit();
+
+        dlclose (handle);
+    }
+
+    void* handle = nullptr;
+    IPluginFactory* factory = nullptr;
+};
+} // namespace vst3_module
