@@ -82,3 +82,34 @@ TEST (MeterLevels, ResizeKeepsExistingEntries)
     EXPECT_EQ (levels[1], -6.0f);
     EXPECT_TRUE (std::isinf (levels[3]) && levels[3] < 0.0f) << "a new entry reads silence";
 }
+
+// The reading must not depend on how the stream is cut: every sample is filtered with all
+// twelve taps, with the history carried across blocks.
+TEST (TruePeakMeter, ReadingDoesNotDependOnTheBlockSize)
+{
+    const double rate = 48000.0;
+    const float amplitude = 0.25f; // -12.04 dBFS
+    const int length = 16384;
+
+    for (int block : { 1, 2, 3, 4, 7, 8, 11, 12, 13, 64, 512, 4096, 8192 })
+    {
+        TruePeakMeter meter;
+        meter.prepare (1, block);
+        float peak = 0.0f;
+        std::vector<float> samples ((size_t) block);
+
+        for (int start = 0; start + block <= length; start += block)
+        {
+            for (int i = 0; i < block; ++i)
+                samples[(size_t) i] = amplitude * (float) std::sin (2.0 * M_PI * 300.0 * (start + i) / rate);
+            const float* channels[] = { samples.data() };
+            float blockPeak = 0.0f;
+            meter.measure (channels, block, 0, &blockPeak);
+            // A block that holds a whole period reads the sine's peak on its own too.
+            if (start >= 8192 && block >= 160)
+                EXPECT_NEAR (20.0f * std::log10 (blockPeak), -12.04f, 0.05f) << "block " << block;
+            peak = std::max (peak, blockPeak);
+        }
+        EXPECT_NEAR (20.0f * std::log10 (peak), -12.04f, 0.05f) << "block " << block;
+    }
+}

@@ -116,7 +116,7 @@ def save(name, content): open(w + name, "wb").write(content)
 def claiming(size): return (wav[:data + 4] + struct.pack("<I", size) + wav[data + 8:])[:444]
 save("claims-7ffffff0.wav", claiming(0x7FFFFFF0))
 save("claims-ffffffff.wav", claiming(0xFFFFFFFF))
-save("cut.wav", wav[:-1000])
+save("truncated.wav", wav[:-1000])
 save("header-only.wav", wav[:40])
 save("no-samples.wav", wav[:data + 4] + struct.pack("<I", 0))
 aiff = open(w + "short.aiff", "rb").read()
@@ -129,7 +129,7 @@ save("claims-forever.flac", bytes(flac))
 PY
 expect_refused "data chunk claims 0x7FFFFFF0 bytes" "truncated or damaged" "$work/claims-7ffffff0.wav" "$work/x.wav"
 expect_refused "data chunk claims 0xFFFFFFFF bytes" "truncated or damaged" "$work/claims-ffffffff.wav" "$work/x.wav"
-expect_refused "truncated WAV" "only .* follow" "$work/cut.wav" "$work/x.wav"
+expect_refused "truncated WAV" "only .* follow" "$work/truncated.wav" "$work/x.wav"
 expect_refused "header-only WAV" "no data chunk" "$work/header-only.wav" "$work/x.wav"
 expect_refused "WAV without samples" "no audio samples" "$work/no-samples.wav" "$work/x.wav"
 expect_refused "truncated AIFF" "truncated or damaged" "$work/cut.aiff" "$work/x.wav"
@@ -163,6 +163,30 @@ if [ "$(id -u)" != 0 ]; then
 fi
 expect_refused "output in missing folder" "cannot write" "$work/no/such/folder/x.wav"
 cmp -s "$work/mono.wav" "$work/same.wav" || { echo "FAIL the input was changed"; failures=$((failures + 1)); }
+
+# Latency is taken out and nothing is padded: the output lines up with the input, has
+# its length, and does not depend on how the stream is cut.
+sox -n -r 44100 -c 2 -b 24 "$work/cut.wav" synth 0.73 sine 440 sine 1234 gain -12 2>/dev/null
+if expect_ok "fixed blocks" --set "Depth=9" --block 512 "$work/cut.wav" "$work/fixed.wav" \
+  && grep -Eq '^latency \(samples\): [1-9][0-9]*$' "$work/out.txt" \
+  && expect_ok "varied blocks" --set "Depth=9" --block 512 --vary-blocks "$work/cut.wav" "$work/varied.wav"; then
+  [ "$(field "$work/fixed.wav" -s)" = "$(field "$work/cut.wav" -s)" ] \
+    || { echo "FAIL length: $(field "$work/fixed.wav" -s) for $(field "$work/cut.wav" -s)"; failures=$((failures + 1)); }
+  cmp -s "$work/fixed.wav" "$work/varied.wav" \
+    || { echo "FAIL --vary-blocks changed the output"; failures=$((failures + 1)); }
+  # At Depth 0 an impulse comes out where it went in.
+  sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/click.wav" synth 0.2 sine 0 pad 0 0 2>/dev/null
+  printf 'import struct,sys\nd=bytearray(open(sys.argv[1],"rb").read())\ni=d.find(b"data")+8+4*4000\nd[i:i+4]=struct.pack("<f",0.5)\nopen(sys.argv[1],"wb").write(d)\n' > "$work/click.py"
+  python3 "$work/click.py" "$work/click.wav"
+  if expect_ok "impulse" "$work/click.wav" "$work/click-out.wav"; then
+    peak=$(sox "$work/click-out.wav" -t dat - 2>/dev/null | awk 'NR > 2 { v = $2 < 0 ? -$2 : $2; if (v > m) { m = v; at = NR - 3 } } END { print at }')
+    [ "$peak" = 4000 ] || { echo "FAIL impulse comes out at sample $peak, not 4000"; failures=$((failures + 1)); }
+  fi
+else
+  echo "FAIL latency line or render: $(cat "$work/out.txt" "$work/err.txt")"; failures=$((failures + 1))
+fi
+sox -n -r 4000 -c 1 "$work/low.wav" synth 0.1 sine 100 2>/dev/null
+expect_refused "rate below 8 kHz" "outside the 8 kHz" "$work/low.wav" "$work/x.wav"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures render check(s) failed"

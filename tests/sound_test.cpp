@@ -118,16 +118,86 @@ DepthEngine& engine()
 }
 } // namespace
 
-TEST (Sound, DepthZeroIsTransparent)
+TEST (Sound, DepthZeroIsTransparentAtEveryHostRate)
 {
-    // Up to 20 kHz where the internal rate is twice the host's; a 44.1 kHz host pays
-    // the interpolators' loss above 10 kHz.
-    const std::pair<double, double> hosts[] = { { 44100.0, 10000.0 }, { 48000.0, 20000.0 },
-                                                { 96000.0, 20000.0 }, { 192000.0, 20000.0 } };
-    for (const auto& [rate, top] : hosts)
-        for (double f : { 30.0, 100.0, 300.0, 1000.0, 3000.0, 6000.0, 10000.0, 15000.0, 20000.0 })
-            if (f <= top)
-                EXPECT_NEAR (gainDb (engine(), rate, f, knobs (0.0f, 0)), 0.0, 0.25) << rate << " Hz host, " << f << " Hz";
+    for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    {
+        double lowest = 0.0, highest = 0.0;
+        for (double f : { 20.0, 30.0, 100.0, 300.0, 1000.0, 3000.0, 6000.0, 10000.0, 15000.0, 18000.0, 20000.0 })
+        {
+            const double g = gainDb (engine(), rate, f, knobs (0.0f, 0));
+            EXPECT_NEAR (g, 0.0, 0.15) << rate << " Hz host, " << f << " Hz";
+            lowest = std::min (lowest, g);
+            highest = std::max (highest, g);
+        }
+        std::cout << "  " << rate << " Hz host: Depth 0 within " << lowest << " .. " << highest << " dB\n";
+    }
+}
+
+// The conversion adds no tones of its own: besides the tone and its harmonics (the
+// model's drive), nothing from 20 Hz to 20 kHz comes within 90 dB of a -20 dBFS tone.
+TEST (Sound, ConversionAddsNoTonesOfItsOwn)
+{
+    constexpr int order = 16, size = 1 << order;
+    juce::dsp::FFT fft (order);
+    // A Kaiser window (beta 20): sidelobes far below what is measured, a main lobe of
+    // about ±7 bins.
+    std::vector<float> window (size);
+    for (int i = 0; i < size; ++i)
+    {
+        const double u = 2.0 * i / (size - 1) - 1.0;
+        window[(size_t) i] = (float) (std::cyl_bessel_i (0.0, 20.0 * std::sqrt (1.0 - u * u)) / std::cyl_bessel_i (0.0, 20.0));
+    }
+
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        double worstOverTones = -300.0;
+        for (double f : { 20.0, 100.0, 1000.0, 5000.0, 10000.0, 15000.0, 19000.0, 20000.0 })
+        {
+            const int block = 512, settle = 16 * block;
+            const EngineParameters p = knobs (0.0f, 1);
+            engine().prepare (rate, block, 2, 2, p);
+            std::vector<float> spectrum ((size_t) 2 * size, 0.0f);
+            juce::AudioBuffer<float> buffer (2, block);
+
+            for (int start = 0; start < settle + size; start += block)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < block; ++i)
+                        buffer.setSample (c, i, (float) (0.1 * std::sin (2.0 * pi * f * (start + i) / rate)));
+                engine().process (buffer, p);
+                for (int i = 0; i < block; ++i)
+                    if (start + i >= settle && start + i < settle + size)
+                        spectrum[(size_t) (start + i - settle)] = buffer.getSample (0, i) * window[(size_t) (start + i - settle)];
+            }
+
+            fft.performFrequencyOnlyForwardTransform (spectrum.data());
+            const double binHz = rate / size;
+            const auto toneBin = (size_t) std::lround (f / binHz);
+            float tone = 0.0f;
+            for (size_t k = toneBin - std::min<size_t> (toneBin, 3); k <= toneBin + 3; ++k)
+                tone = std::max (tone, spectrum[k]);
+
+            float worst = 0.0f;
+            double worstHz = 0.0;
+            for (size_t k = (size_t) std::ceil (20.0 / binHz); k * binHz <= 20000.0; ++k)
+            {
+                // Skip the tone and its harmonics below the host's Nyquist frequency.
+                const double nearestHarmonic = std::max (1.0, std::round (k * binHz / f)) * f;
+                if (std::abs (k * binHz - nearestHarmonic) < 12.0 * binHz + 1.0)
+                    continue;
+                if (spectrum[k] > worst)
+                {
+                    worst = spectrum[k];
+                    worstHz = k * binHz;
+                }
+            }
+
+            EXPECT_LT (20.0 * std::log10 (worst / tone), -90.0) << rate << " Hz host, tone " << f << " Hz, worst at " << worstHz;
+            worstOverTones = std::max (worstOverTones, 20.0 * std::log10 (worst / tone));
+        }
+        std::cout << "  " << rate << " Hz host: the largest other component " << worstOverTones << " dB\n";
+    }
 }
 
 TEST (Sound, DepthMovesTheRegionTheMarkSelects)

@@ -58,6 +58,16 @@ std::unique_ptr<juce::AudioPluginInstance> load()
     return instance;
 }
 
+// The plug-in knows its latency once it is prepared for a rate, and announces a change
+// (kLatencyChanged); a VST3 host answers by activating it again and reads the latency
+// then. JUCE's hosting reads it just before activation, so it is activated twice here.
+void prepareAsAHostDoes (juce::AudioPluginInstance& instance, double sampleRate)
+{
+    instance.prepareToPlay (sampleRate, blockSize);
+    instance.releaseResources();
+    instance.prepareToPlay (sampleRate, blockSize);
+}
+
 std::unique_ptr<juce::AudioPluginInstance> loadPrepared (const Set& set = Set::stereo())
 {
     auto instance = load();
@@ -65,7 +75,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPrepared (const Set& set = Set::s
     if (! instance->setBusesLayout ({ { set }, { set } }))
         throw std::runtime_error ("layout refused");
 
-    instance->prepareToPlay (rate, blockSize);
+    prepareAsAHostDoes (*instance, rate);
     return instance;
 }
 
@@ -124,14 +134,18 @@ Run run (juce::AudioPluginInstance& instance, int blocks, bool hostBypass = fals
     return r;
 }
 
-bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+// Bypassed, the output is the input delayed by the plug-in's latency, bit for bit, once
+// the bypass fade (10 ms) is over.
+bool isDelayedInput (const Run& r, int latency)
 {
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample (c, i) != b.getSample (c, i))
+    const int from = std::max (latency, (int) (0.01 * rate) + 1);
+
+    for (int c = 0; c < r.in.getNumChannels(); ++c)
+        for (int i = from; i < r.in.getNumSamples(); ++i)
+            if (r.out.getSample (c, i) != r.in.getSample (c, i - latency))
                 return false;
 
-    return true;
+    return from < r.in.getNumSamples();
 }
 
 bool allFinite (const juce::AudioBuffer<float>& b)
@@ -182,7 +196,7 @@ TEST (Vst3Host, ScanShowsNameVendorVersionAndCategory)
     EXPECT_EQ (d.numOutputChannels, 2);
 }
 
-TEST (Vst3Host, AnEffectWithoutMidiLatencyOrTail)
+TEST (Vst3Host, AnEffectWithoutMidiOrTailThatReportsItsLatency)
 {
     auto instance = load();
     EXPECT_EQ (instance->getName(), "The Brummel");
@@ -193,8 +207,10 @@ TEST (Vst3Host, AnEffectWithoutMidiLatencyOrTail)
 
     for (double r : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
-        instance->prepareToPlay (r, blockSize);
-        EXPECT_EQ (instance->getLatencySamples(), 0) << r;
+        prepareAsAHostDoes (*instance, r);
+        // The rate conversion's delay, under 2 ms; none at the internal rate itself.
+        EXPECT_EQ (instance->getLatencySamples() == 0, r == 192000.0) << r;
+        EXPECT_LT (instance->getLatencySamples(), r * 0.002) << r;
         EXPECT_EQ (instance->getTailLengthSeconds(), 0.0) << r;
         instance->releaseResources();
     }
@@ -351,10 +367,10 @@ TEST (Vst3Host, EveryParameterIsSetThroughTheHostAndRestoredIntoAFreshInstance)
 
     // "Bypass" came back on, so the restored instance passes its input through.
     const auto r = run (*fresh, 4);
-    EXPECT_TRUE (identical (r.in, r.out));
+    EXPECT_TRUE (isDelayedInput (r, fresh->getLatencySamples()));
 }
 
-TEST (Vst3Host, HostBypassAndOurBypassBothPassAudioUnchanged)
+TEST (Vst3Host, HostBypassAndOurBypassBothPassTheDelayedInput)
 {
     for (const auto& set : { Set::mono(), Set::stereo() })
     {
@@ -363,23 +379,24 @@ TEST (Vst3Host, HostBypassAndOurBypassBothPassAudioUnchanged)
         auto& hostBypass = *instance->getBypassParameter();
         setPlain (*instance, "Depth", 0.85f);
 
+        const int latency = instance->getLatencySamples();
         const auto processed = run (*instance, 8);
-        ASSERT_FALSE (identical (processed.in, processed.out)) << set.getDescription();
+        ASSERT_FALSE (isDelayedInput (processed, latency)) << set.getDescription();
 
         const auto hostBypassed = run (*instance, 8, true);
-        EXPECT_TRUE (identical (hostBypassed.in, hostBypassed.out)) << set.getDescription();
+        EXPECT_TRUE (isDelayedInput (hostBypassed, latency)) << set.getDescription();
         EXPECT_EQ (hostBypass.getValue(), 1.0f);
         EXPECT_EQ (ownBypass.getValue(), 0.0f);
 
         ownBypass.setValueNotifyingHost (1.0f);
         const auto ownBypassed = run (*instance, 8);
-        EXPECT_TRUE (identical (ownBypassed.in, ownBypassed.out)) << set.getDescription();
+        EXPECT_TRUE (isDelayedInput (ownBypassed, latency)) << set.getDescription();
         EXPECT_EQ (hostBypass.getValue(), 0.0f);
         EXPECT_EQ (ownBypass.getValue(), 1.0f);
 
         ownBypass.setValueNotifyingHost (0.0f);
         const auto resumed = run (*instance, 8);
-        EXPECT_FALSE (identical (resumed.in, resumed.out)) << set.getDescription();
+        EXPECT_FALSE (isDelayedInput (resumed, latency)) << set.getDescription();
         EXPECT_TRUE (allFinite (resumed.out));
     }
 }

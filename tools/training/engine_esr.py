@@ -4,27 +4,29 @@
 the renderer, so the C++ engine with the embedded documents, its resampling
 and anti-alias filter are all in the figure.
 
-    /usr/bin/python3 tools/training/engine_esr.py --rate 96000 [--renderer PATH] [--out FILE]
+    /usr/bin/python3 tools/training/engine_esr.py --rate 96000 [--host 44100] [--renderer PATH] [--out FILE]
 
 --rate names the model: 96000 runs the renderer at a 48 kHz host rate, 192000
-at 96 kHz, so the engine picks that document. The input is the held-out
+at 96 kHz, so the engine picks that document; --host names another host rate
+for the same model (44100 for the 96 kHz one). The input is the held-out
 material at the host rate. The reference is the target run at the internal
 rate on the same material, brought down to the host rate with an ideal
-(polyphase) decimator, and shifted by the engine's own fixed delay: the
-plug-in reports no latency, but its resamplers and filter delay the output
-by a fraction of a millisecond. That delay is measured once per run, at
-Depth 0 with Depth EQ off, and is printed with the tables.
+(polyphase) resampler. The renderer takes the plug-in's reported latency out;
+what delay remains (the model's own, a fraction of a sample) is measured once
+per run, at Depth 0 with Depth EQ off, taken out of the reference and printed
+with the tables.
 
 The tables give, per grid point, the worst held-out clip (every clip scored
 whole, past its first 50 ms), without and with pre-emphasis (1 - 0.85 z^-1),
 and without pre-emphasis once more with both sides band-limited to 20 kHz: the
-material reaches 24 kHz, and the engine's anti-alias filter, which begins to
-fall at 0.45 of the host rate, takes part of the top band away.
+material reaches 24 kHz, and the engine's rate conversion keeps 20 kHz and
+rolls off above it.
 """
 import argparse
 import os
 import sys
 import time
+from fractions import Fraction
 
 import numpy as np
 from scipy.signal import ellip, resample_poly, sosfiltfilt
@@ -40,10 +42,15 @@ SETTLE_S = 0.05
 MAX_DELAY = 64  # host samples searched for the engine's delay
 
 
-def reference(x_internal, rate, depth, depth_eq):
+def to_host(x, rate, host):
+    ratio = Fraction(host, rate)
+    return resample_poly(x, ratio.numerator, ratio.denominator, axis=1)
+
+
+def reference(x_internal, rate, host, depth, depth_eq):
     e = 0.0 if depth_eq is None else depth_eq / 5.0
     t = target.process(x_internal, float(rate), e, depth / 15.0)
-    return resample_poly(t, 1, 2, axis=1)
+    return to_host(t, rate, host)
 
 
 def fractional_shift(x, delay):
@@ -66,7 +73,9 @@ def measure_delay(y, t):
     y, t = y[:, start:start + n], t[:, start:start + n]
     corr = np.fft.irfft(np.fft.rfft(y.sum(axis=0), 2 * y.shape[1]) *
                         np.conj(np.fft.rfft(t.sum(axis=0), 2 * y.shape[1])))
-    lag = int(np.argmax(corr[:MAX_DELAY]))
+    # Lags either side of zero: what the renderer leaves may be a little early or late.
+    lags = np.concatenate([np.arange(0, MAX_DELAY), np.arange(-MAX_DELAY, 0)])
+    lag = int(lags[int(np.argmax(np.concatenate([corr[:MAX_DELAY], corr[-MAX_DELAY:]])))])
     candidates = np.arange(lag - 1.0, lag + 1.0, 0.01)
     errors = [np.sum((y - fractional_shift(t, d)) ** 2) for d in candidates]
     return float(candidates[int(np.argmin(errors))])
@@ -80,6 +89,7 @@ def audible(x, rate):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--rate", type=int, choices=material.RATES, default=96000)
+    ap.add_argument("--host", type=int, help="host rate (default: half the model's rate)")
     ap.add_argument("--renderer", default=DEFAULT_RENDERER)
     ap.add_argument("--out", help="also write the tables to this markdown file")
     ap.add_argument("--quick", action="store_true", help="only Depth 0 with Depth EQ off, the chain's floor")
@@ -87,14 +97,15 @@ def main():
     renderer = Renderer(args.renderer)
 
     t0 = time.time()
-    host = args.rate // 2
+    host = args.host or args.rate // 2
     x_internal, clips = material.load("heldout", args.rate)
     x_internal = np.asarray(x_internal, dtype=np.float64)
     # Silence after the material, so the delayed tail is scored too.
     x_internal = np.concatenate([x_internal, np.zeros((2, 4 * MAX_DELAY))], axis=1)
-    x_host = resample_poly(x_internal, 1, 2, axis=1)
+    x_host = to_host(x_internal, args.rate, host)
     settle = int(SETTLE_S * host)
-    spans = [(c["kind"], c["start"] // 2 + settle, (c["start"] + c["length"]) // 2 + MAX_DELAY) for c in clips]
+    spans = [(c["kind"], c["start"] * host // args.rate + settle, (c["start"] + c["length"]) * host // args.rate + MAX_DELAY)
+             for c in clips]
 
     plain, pre, band, worst_kind = {}, {}, {}, {}
     wav_in = renderer.write_input(x_host, host)
@@ -103,7 +114,7 @@ def main():
     grid = [(0, None)] + [(d, q) for q in DEPTH_EQS for d in DEPTHS if (d, q) != (0, None)]
     for d, q in grid[:1] if args.quick else grid:
         y = renderer.run(knob_args(d, q), input_path=wav_in)[1][:, :x_host.shape[1]]
-        t = reference(x_internal, args.rate, d, q)[:, :x_host.shape[1]]
+        t = reference(x_internal, args.rate, host, d, q)[:, :x_host.shape[1]]
         if delay is None:
             delay = measure_delay(y, t)
         t = fractional_shift(t, delay)
@@ -123,8 +134,8 @@ def main():
         return
     top = max(plain, key=plain.get)
     text = (f"Internal rate {args.rate} Hz, renderer at {host} Hz, held-out clips: "
-            f"{', '.join(c['kind'] for c in clips)}. Engine delay: {delay:.2f} samples at {host} Hz "
-            f"({1000 * delay / host:.3f} ms), taken out of the reference.\n\n"
+            f"{', '.join(c['kind'] for c in clips)}. Delay left after the reported latency: {delay:.2f} samples "
+            f"at {host} Hz, taken out of the reference.\n\n"
             f"ESR without pre-emphasis, worst clip, %:\n\n{table(plain)}\n\n"
             f"ESR with pre-emphasis (1 - {PRE_EMPHASIS} z^-1), worst clip, %:\n\n{table(pre)}\n\n"
             f"ESR without pre-emphasis, both sides band-limited to 20 kHz, worst clip, %:\n\n{table(band)}\n\n"
