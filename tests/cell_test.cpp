@@ -131,6 +131,81 @@ TEST (RecurrentCell, TransitionGlidesExactlyAsTheWeightSequence)
     }
 }
 
+// A stream's glides, one taken over half-way by a new target, give the same samples
+// however the stream is cut, and the takeover starts from the weights in force.
+TEST (RecurrentCell, GlidesDoNotDependOnHowTheStreamIsCut)
+{
+    std::mt19937 rng (9);
+    std::vector<float> wout (24);
+    for (auto& w : wout)
+        w = std::normal_distribution<float> (0.0f, 0.3f) (rng);
+    const auto ih0 = randomMatrix (2, 36, rng, 0.5f), ih1 = randomMatrix (2, 36, rng, 0.5f), ih2 = randomMatrix (2, 36, rng, 0.5f);
+    const auto hh0 = randomMatrix (12, 36, rng, 0.3f), hh1 = randomMatrix (12, 36, rng, 0.3f), hh2 = randomMatrix (12, 36, rng, 0.3f);
+
+    const int length = 3000, glide = 960, takeover = 500;
+    std::vector<float> input ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        input[(size_t) i] = std::sin (0.031f * i) * 0.4f;
+
+    // Processes the stream in pieces of the given sizes; new targets arrive at 100 and
+    // 100 + takeover, which every cut below has as a boundary.
+    auto run = [&] (std::vector<int> sizes) {
+        RecurrentCell cell;
+        cell.setOutputWeights (wout.data());
+        cell.prepareCell (1, length);
+        cell.setWeights (ih0, hh0);
+        auto x = input;
+        int position = 0;
+        for (size_t k = 0; position < length; ++k)
+        {
+            if (position == 100)
+                cell.glideTo (ih1, hh1, glide);
+            if (position == 100 + takeover)
+                cell.glideTo (ih2, hh2, glide);
+            int n = std::min (sizes[k % sizes.size()], length - position);
+            for (int boundary : { 100, 100 + takeover })
+                if (position < boundary)
+                    n = std::min (n, boundary - position);
+            float* channels[] = { x.data() + position };
+            cell.process (channels, n);
+            position += n;
+        }
+        return x;
+    };
+
+    const auto whole = run ({ length });
+    EXPECT_EQ (run ({ 1 }), whole);
+    EXPECT_EQ (run ({ 7, 64, 3 }), whole);
+    EXPECT_EQ (run ({ 250, 1 }), whole);
+
+    // Where the takeover starts, the first sample runs on the weights the glide had
+    // reached: the same as a one-sample fixed run on them.
+    RecurrentCell probe;
+    probe.setOutputWeights (wout.data());
+    probe.prepareCell (1, length);
+    probe.setWeights (ih0, hh0);
+    auto x = input;
+    float* channels[] = { x.data() };
+    probe.glideTo (ih1, hh1, glide);
+    probe.process (channels, takeover);
+    const float t = (float) takeover;
+    const float steps = (float) (glide - 1);
+    Eigen::MatrixXf ihAt = ih0, hhAt = hh0;
+    for (Eigen::Index i = 0; i < ihAt.size(); ++i)
+        ihAt.data()[i] = t * ((ih1.data()[i] - ih0.data()[i]) / steps) + ih0.data()[i];
+    for (Eigen::Index i = 0; i < hhAt.size(); ++i)
+        hhAt.data()[i] = t * ((hh1.data()[i] - hh0.data()[i]) / steps) + hh0.data()[i];
+    RecurrentCell twin = probe;
+    float* next[] = { x.data() + takeover };
+    auto y = x;
+    float* twinNext[] = { y.data() + takeover };
+    probe.glideTo (ih2, hh2, glide);
+    probe.process (next, 1);
+    twin.setWeights (ihAt, hhAt);
+    twin.process (twinNext, 1);
+    EXPECT_EQ (x[(size_t) takeover], y[(size_t) takeover]);
+}
+
 TEST (RecurrentCell, MonoFeedsItsChannelToBothInputs)
 {
     ModelVariant v;
