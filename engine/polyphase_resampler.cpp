@@ -84,16 +84,16 @@ namespace
 {
 // The Kaiser window's half-width, in input samples, for the attenuation and the
 // transition from the passband edge to its mirror image about the lower Nyquist rate.
-double kaiserHalfWidth (double inRate, double outRate)
+double kaiserHalfWidth (double inRate, double outRate, double attenuationDb)
 {
     const double lowerRate = std::min (inRate, outRate);
     const double passEdge = std::min (20000.0, 0.45 * lowerRate);
     const double transition = lowerRate - 2.0 * passEdge;
-    return (PolyphaseResampler::stopbandAttenuationDb - 7.95) / (2.285 * 2.0 * pi * transition) / 2.0 * inRate;
+    return (attenuationDb - 7.95) / (2.285 * 2.0 * pi * transition) / 2.0 * inRate;
 }
 } // namespace
 
-int PolyphaseResampler::halfLengthFor (double inRate, double outRate)
+int PolyphaseResampler::halfLengthFor (double inRate, double outRate, double attenuationDb)
 {
     const auto ratio = ResamplingRatio::between (inRate, outRate);
 
@@ -101,17 +101,17 @@ int PolyphaseResampler::halfLengthFor (double inRate, double outRate)
     if (ratio.up == ratio.down)
         return 0;
 
-    return std::max (1, (int) std::ceil (kaiserHalfWidth (inRate, outRate)));
+    return std::max (1, (int) std::ceil (kaiserHalfWidth (inRate, outRate, attenuationDb)));
 }
 
 void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels, int maxPushSamples,
-                                  std::int64_t newOffset)
+                                  std::int64_t newOffset, double attenuationDb)
 {
     r = ResamplingRatio::between (inRate, outRate);
     channels = std::max (numChannels, 0);
     maxPush = std::max (maxPushSamples, 1);
 
-    K = halfLengthFor (inRate, outRate);
+    K = halfLengthFor (inRate, outRate, attenuationDb);
 
     if (K == 0)
     {
@@ -120,13 +120,16 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
     else
     {
         const double lowerRate = std::min (inRate, outRate);
-        const double beta = 0.1102 * (stopbandAttenuationDb - 8.7);
-        const double halfWidth = kaiserHalfWidth (inRate, outRate);
+        const double beta = 0.1102 * (attenuationDb - 8.7);
+        const double halfWidth = kaiserHalfWidth (inRate, outRate, attenuationDb);
 
         // Cut-off half-way through the transition, in cycles per input sample.
         const double fc = 0.5 * lowerRate / inRate;
         const int length = 2 * K;
-        taps.assign ((size_t) r.up * (size_t) length, 0.0f);
+        // Rows padded with zeros to whole vectors, so the dot products need no tail.
+        rowLength = (length + simd::dotProductStep - 1) / simd::dotProductStep * simd::dotProductStep;
+        taps.assign ((size_t) r.up * (size_t) rowLength, 0.0f);
+        spans.assign ((size_t) r.up, Span {});
 
         for (int phase = 0; phase < r.up; ++phase)
         {
@@ -145,18 +148,31 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
 
             // Each phase passes DC at exactly unity, so no ripple at the output rate.
             const double sum = std::accumulate (h.begin(), h.end(), 0.0);
+            float* row = taps.data() + (size_t) phase * (size_t) rowLength;
+            int first = length, last = -1;
             for (int k = 0; k < length; ++k)
             {
                 const double v = h[(size_t) k] / sum;
-                taps[(size_t) phase * (size_t) length + (size_t) k] = std::abs (v) < 1.0e-10 ? 0.0f : (float) v;
+                row[k] = std::abs (v) < 1.0e-10 ? 0.0f : (float) v;
+                if (row[k] != 0.0f)
+                {
+                    first = std::min (first, k);
+                    last = k;
+                }
             }
+
+            // Only the span from the first tap that is not zero to the last is computed:
+            // at a ratio of 2 every second output is an input sample, one tap.
+            const int step = simd::dotProductStep;
+            const int count = last < first ? step : (last - first + step) / step * step;
+            spans[(size_t) phase] = { std::max (0, std::min (first, rowLength - count)), count };
         }
     }
 
     offset = newOffset;
     // Room for the zeros before the stream's start, the filter's reach and two pushes.
     const auto leadingZeros = std::max<std::int64_t> (0, -firstNeededInput (0));
-    const int capacity = (int) leadingZeros + 2 * maxPush + 4 * K + 2 * (r.down / r.up + 1) + 16;
+    const int capacity = (int) leadingZeros + 2 * maxPush + 4 * K + 2 * (r.down / r.up + 1) + 2 * simd::dotProductStep;
     buffers.assign ((size_t) channels, std::vector<float> ((size_t) capacity, 0.0f));
     reset();
 }
@@ -191,7 +207,6 @@ void PolyphaseResampler::push (const float* const* input, int numSamples) noexce
 int PolyphaseResampler::pull (float* const* output, int maxOutput) noexcept
 {
     const std::int64_t available = bufferStart + buffered;
-    const int length = 2 * K;
     std::int64_t num = produced * r.down + offset;
     std::int64_t base = floorDiv (num, r.up);
     int phase = (int) (num - base * r.up);
@@ -204,10 +219,23 @@ int PolyphaseResampler::pull (float* const* output, int maxOutput) noexcept
 
         const auto start = (size_t) ((K == 0 ? base : base - K + 1) - bufferStart);
 
-        for (int c = 0; c < channels; ++c)
+        if (K == 0)
         {
-            const float* x = buffers[(size_t) c].data() + start;
-            output[c][done] = K == 0 ? *x : simd::dotProduct (phaseTaps (phase), x, length);
+            for (int c = 0; c < channels; ++c)
+                output[c][done] = buffers[(size_t) c][start];
+        }
+        else
+        {
+            const Span span = spans[(size_t) phase];
+            const float* h = taps.data() + (size_t) phase * (size_t) rowLength + span.first;
+            const size_t from = start + (size_t) span.first;
+
+            if (channels == 2)
+                simd::dotProduct2 (h, buffers[0].data() + from, buffers[1].data() + from, span.count, output[0][done],
+                                   output[1][done]);
+            else
+                for (int c = 0; c < channels; ++c)
+                    output[c][done] = simd::dotProduct (h, buffers[(size_t) c].data() + from, span.count);
         }
 
         phase += r.down;

@@ -30,16 +30,17 @@ struct ResamplingRatio
 class PolyphaseResampler
 {
 public:
-    // Passband flat to min(20 kHz, 0.45 of the lower rate) within ±0.001 dB; everything
-    // that would alias or image into it is at least this far down.
-    static constexpr double stopbandAttenuationDb = 100.0;
+    // Passband flat to min(20 kHz, 0.45 of the lower rate) within ±0.001 dB, and whatever
+    // would image or alias into the output at least this far down by default.
+    static constexpr double defaultAttenuationDb = 100.0;
 
     // Designs the filter and sizes everything for pushes of up to maxPushSamples.
     // offset places output 0 at input position offset / up. Allocates; resets.
-    void prepare (double inRate, double outRate, int numChannels, int maxPushSamples, std::int64_t offset = 0);
+    void prepare (double inRate, double outRate, int numChannels, int maxPushSamples, std::int64_t offset = 0,
+                  double attenuationDb = defaultAttenuationDb);
 
     // K for a conversion: how many inputs past an output's position it waits for.
-    static int halfLengthFor (double inRate, double outRate);
+    static int halfLengthFor (double inRate, double outRate, double attenuationDb = defaultAttenuationDb);
 
     // Back to the stream's start: zero history, no output produced.
     void reset() noexcept;
@@ -69,7 +70,15 @@ private:
     int channels = 0;
     int maxPush = 0;
     std::int64_t offset = 0;
-    std::vector<float> taps; // up phases × 2K
+    struct Span
+    {
+        int first = 0; // the first tap computed
+        int count = 0; // how many, a whole number of vectors
+    };
+
+    int rowLength = 0;       // 2K, padded with zeros to whole vectors
+    std::vector<float> taps; // up phases × rowLength
+    std::vector<Span> spans; // per phase
 
     // Each channel's inputs from index bufferStart on.
     std::vector<std::vector<float>> buffers;

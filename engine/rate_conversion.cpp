@@ -20,7 +20,11 @@ void RateConversion::prepare (double hostRate, double internalRate, int numChann
     // stage's offset is −D · up in its own steps of 1 / down.
     const auto ratio = up.ratio();
     const int Ku = up.halfLength();
-    const int Kd = PolyphaseResampler::halfLengthFor (internalRate, hostRate);
+    // Back down by a whole factor, the filter only has to keep the model's own harmonics
+    // (40 dB or more below the signal) from folding into the band: 80 dB leaves them
+    // 120 dB down. A fractional ratio also makes images, which get the full 100 dB.
+    const double downAttenuation = ratio.up % ratio.down == 0 ? 80.0 : PolyphaseResampler::defaultAttenuationDb;
+    const int Kd = PolyphaseResampler::halfLengthFor (internalRate, hostRate, downAttenuation);
 
     // Host outputs ready once N host inputs have arrived, for a latency D.
     auto hostOutputsReady = [&] (std::int64_t N, std::int64_t D)
@@ -47,7 +51,7 @@ void RateConversion::prepare (double hostRate, double internalRate, int numChann
         --D;
 
     latency = (int) D;
-    down.prepare (internalRate, hostRate, numChannels, maxInternalSamplesPerBlock(), -D * ratio.up);
+    down.prepare (internalRate, hostRate, numChannels, maxInternalSamplesPerBlock(), -D * ratio.up, downAttenuation);
 }
 
 void RateConversion::reset() noexcept

@@ -88,32 +88,57 @@ void complexMultiplyAccumulate (float* accRe, float* accIm, const float* aRe, co
     }
 }
 
-BRUMMEL_CLONES
-float dotProduct (const float* a, const float* b, int n) noexcept
+namespace
 {
-    // Two independent vector sums hide the adds' latency.
+inline __attribute__ ((always_inline)) float sumLanes (v8 s)
+{
+    return ((s[0] + s[4]) + (s[1] + s[5])) + ((s[2] + s[6]) + (s[3] + s[7]));
+}
+} // namespace
+
+// Two independent vector sums per signal hide the adds' latency.
+BRUMMEL_CLONES
+float dotProduct (const float* h, const float* x, int n) noexcept
+{
     v8 s0 = splat (0.0f), s1 = splat (0.0f);
     int i = 0;
 
     for (; i + 16 <= n; i += 16)
     {
-        s0 += loadu (a + i) * loadu (b + i);
-        s1 += loadu (a + i + 8) * loadu (b + i + 8);
+        s0 += loadu (h + i) * loadu (x + i);
+        s1 += loadu (h + i + 8) * loadu (x + i + 8);
     }
 
-    if (i + 8 <= n)
+    if (i < n)
+        s0 += loadu (h + i) * loadu (x + i);
+
+    return sumLanes (s0 + s1);
+}
+
+BRUMMEL_CLONES
+void dotProduct2 (const float* h, const float* x, const float* y, int n, float& hx, float& hy) noexcept
+{
+    v8 x0 = splat (0.0f), x1 = splat (0.0f), y0 = splat (0.0f), y1 = splat (0.0f);
+    int i = 0;
+
+    for (; i + 16 <= n; i += 16)
     {
-        s0 += loadu (a + i) * loadu (b + i);
-        i += 8;
+        const v8 h0 = loadu (h + i), h1 = loadu (h + i + 8);
+        x0 += h0 * loadu (x + i);
+        x1 += h1 * loadu (x + i + 8);
+        y0 += h0 * loadu (y + i);
+        y1 += h1 * loadu (y + i + 8);
     }
 
-    const v8 s = s0 + s1;
-    float sum = ((s[0] + s[4]) + (s[1] + s[5])) + ((s[2] + s[6]) + (s[3] + s[7]));
+    if (i < n)
+    {
+        const v8 h0 = loadu (h + i);
+        x0 += h0 * loadu (x + i);
+        y0 += h0 * loadu (y + i);
+    }
 
-    for (; i < n; ++i)
-        sum += a[i] * b[i];
-
-    return sum;
+    hx = sumLanes (x0 + x1);
+    hy = sumLanes (y0 + y1);
 }
 
 BRUMMEL_CLONES

@@ -14,8 +14,14 @@ void directConvolution (const float* taps, int numTaps, const float* x, float* o
 void complexMultiplyAccumulate (float* accRe, float* accIm, const float* aRe, const float* aIm,
                                 const float* bRe, const float* bIm, int n) noexcept;
 
-// Σ a[i] · b[i] over n values, summed in an order that depends only on n.
-float dotProduct (const float* a, const float* b, int n) noexcept;
+// Σ h[i] · x[i] over n values, n a multiple of dotProductStep, summed in an order that
+// depends only on n.
+constexpr int dotProductStep = 8;
+float dotProduct (const float* h, const float* x, int n) noexcept;
+
+// The same for two signals at once, h read once: each result is bit-identical to
+// dotProduct's.
+void dotProduct2 (const float* h, const float* x, const float* y, int n, float& hx, float& hy) noexcept;
 
 // The largest magnitude of n values (NaN is ignored).
 float maxAbs (const float* x, int n) noexcept;
