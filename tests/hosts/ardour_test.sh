@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The built LV2 and VST3 in Ardour 7.3, headless on its "None (Dummy)" backend: a stereo
+# and a mono track (strict I/O) per format at 48 kHz, the plug-in inserted by name with
+# Depth, Depth EQ and the rest set, each track bounced with ardour7-export and compared
+# with the renderer; Depth automated across a bounce; every parameter read as Ardour
+# reads it on a fresh insert, after a restored preset and in the reopened session.
+# Usage: ardour_test.sh VST3_LIBRARY LV2_LIBRARY RENDERER
+set -u
+vst3_library="$1"
+lv2_library="$2"
+renderer="$3"
+here=$(cd "$(dirname "$0")" && pwd)
+scripts="$here/ardour"
+py=/usr/bin/python3
+work=$(mktemp -d)
+failures=0
+started=$(date +%s)
+
+cleanup() { rm -rf "$work"; }
+trap cleanup EXIT
+
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+
+give_up() {
+  echo "FAIL $*"
+  exit 1
+}
+
+for tool in ardour7-lua ardour7-export /usr/lib/ardour7/ardour-vst3-scanner "$py"; do
+  command -v "$tool" >/dev/null || give_up "$tool is missing (scripts/install-deps.sh installs Ardour)"
+done
+
+# Ardour finds the build tree's bundles and keeps its settings, caches and presets in a
+# home of its own.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
+  XDG_DATA_HOME="$work/home/.local/share"
+mkdir -p "$XDG_CONFIG_HOME"
+vst3_bundle=$(cd "$(dirname "$vst3_library")/../.." && pwd)
+export VST3_PATH=$(dirname "$vst3_bundle")
+export LV2_PATH="$(cd "$(dirname "$lv2_library")/.." && pwd):/usr/lib/lv2"
+
+# A headless Ardour reads VST3s from its scanner's cache only.
+LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$vst3_bundle" >"$work/scan.log" 2>&1 \
+  || give_up "Ardour's VST3 scanner: $(tail -n 5 "$work/scan.log")"
+
+# What is set on every insert, in the parameters' own units.
+settings=("Input Gain=-1.5" "Output Gain=2.25" "Depth=7.5" "Depth EQ=3.2" "Depth EQ Switch=1" "IO Link Switch=1" "Bypass=0")
+defaults=("Input Gain=0" "Output Gain=0" "Depth=0" "Depth EQ=1" "Depth EQ Switch=1" "IO Link Switch=0" "Bypass=0")
+sweep_from=-12
+sweep_to=12
+joined=$(IFS=";"; echo "${settings[*]}")
+
+lua() { # log, script, arguments...: Ardour's Lua interpreter, output kept
+  local log="$1" script="$2"; shift 2
+  timeout 180 ardour7-lua -- "$scripts/$script" "$@" >"$log" 2>&1
+  local status=$?
+  if [ "$status" != 0 ] || ! grep -qx done "$log"; then
+    echo "--- $script"; tail -n 30 "$log"
+    give_up "$script ended with status $status"
+  fi
+  grep '^FAIL ' "$log" && failures=$((failures + $(grep -c '^FAIL ' "$log")))
+  return 0
+}
+
+session="$work/session"
+lua "$work/make.log" make_session.lua "$session" 3 "$scripts" "$joined" "$sweep_from" "$sweep_to"
+grep '^take ' "$work/make.log" | "$py" "$scripts/audio.py" takes "$work/stereo.wav" "$work/mono.wav" \
+  || give_up "cannot put the test signal into the takes"
+
+expect() { # tag, expected settings...: every track's parameters as Ardour read them
+  local tag="$1"; shift
+  local keys=$(grep "^$tag " "$work/make.log" "$work/read.log" 2>/dev/null | awk '{ print $2 }' | sort -u)
+  [ -n "$keys" ] || { fail "$tag: no parameters read"; return; }
+  local key setting name value line got
+  for key in $keys; do
+    for setting in "$@"; do
+      name="${setting%%=*}"; value="${setting#*=}"
+      line=$(grep -h "^$tag $key $name=" "$work/make.log" "$work/read.log" 2>/dev/null | head -n 1)
+      got="${line##*=}"
+      if [ -z "$line" ]; then
+        fail "$tag $key: $name not read"
+      elif ! awk -v a="$got" -v b="$value" 'BEGIN { d = a - b; exit (d < -0.005 || d > 0.005) }'; then
+        fail "$tag $key: $name reads $got, expected $value"
+      fi
+    done
+  done
+}
+expect loaded "${defaults[@]}"
+expect restored "${settings[@]}"
+
+# ardour7-export now and then aborts on a corrupted heap of its own, with no plug-in in
+# the session at all; that crash is retried up to three times, anything else fails.
+bounce() { # snapshot, output
+  local attempt status
+  for attempt in 1 2 3 4; do
+    timeout 300 ardour7-export -b float -o "$2" "$session" "$1" >"$work/export.log" 2>&1
+    status=$?
+    if [ "$status" = 0 ] && [ -s "$2" ]; then
+      [ "$attempt" -gt 1 ] && echo "$1: ardour7-export crashed $((attempt - 1)) time(s) on its own before it bounced"
+      return 0
+    fi
+    if [ "$status" != 134 ] || ! grep -Eq 'double free or corruption|corrupted size vs. prev_size|corrupted double-linked list|malloc\(\)|free\(\): invalid' "$work/export.log"; then
+      fail "$1: ardour7-export ended with status $status"; tail -n 20 "$work/export.log"
+      return 1
+    fi
+  done
+  fail "$1: ardour7-export crashed four times"
+  return 1
+}
+
+render() { # input, output, options...
+  local in="$1" out="$2"; shift 2
+  "$renderer" "$@" "$in" "$out" >"$work/render.log" 2>&1 || give_up "the renderer failed: $(tail -n 5 "$work/render.log")"
+}
+
+set_options=()
+for s in "${settings[@]}"; do set_options+=(--set "$s"); done
+render "$work/stereo.wav" "$work/render-stereo.wav" "${set_options[@]}"
+render "$work/mono.wav" "$work/render-mono.wav" "${set_options[@]}"
+swept_options=()
+for s in "${settings[@]}"; do [ "${s%%=*}" = Depth ] || swept_options+=(--set "$s"); done
+render "$work/stereo.wav" "$work/render-swept.wav" "${swept_options[@]}" --sweep "Depth=$sweep_from:$sweep_to"
+render "$work/stereo.wav" "$work/render-still.wav" "${swept_options[@]}" --set "Depth=$sweep_from"
+
+# Ardour fades each region in and out over 64 samples; 0.1 s of either end is left out.
+# The bounce is aligned with the render by cross-correlation; Ardour compensates the
+# plug-in's latency, so the two may differ by no more than its own 16-sample wobble.
+skip=4800
+for track in lv2-stereo vst3-stereo lv2-mono vst3-mono; do
+  case "$track" in *-stereo) reference=stereo channels=2 ;; *) reference=mono channels=1 ;; esac
+  bounce "$track" "$work/$track.wav" || continue
+  echo -n "$track: "
+  "$py" -W ignore "$scripts/audio.py" compare "$work/$track.wav" "$work/render-$reference.wav" "$channels" "$skip" 1e-3 32 \
+    || fail "$track does not sound as the renderer's $reference output"
+done
+
+# Automation plays back: the bounce follows the renderer's sweep of Depth closely,
+# against how far the sweep itself moves the sound.
+for track in lv2-stereo vst3-stereo; do
+  bounce "$track-automated" "$work/$track-automated.wav" || continue
+  echo -n "$track with Depth automated: "
+  "$py" -W ignore "$scripts/audio.py" follows "$work/$track-automated.wav" "$work/render-swept.wav" \
+    "$work/render-still.wav" "$skip" 0.05 32 || fail "$track does not follow the automation of Depth"
+done
+
+lua "$work/read.log" read_parameters.lua "$session" brummel "$scripts"
+expect reopened "${settings[@]}"
+
+echo "ardour: $(( $(date +%s) - started )) s"
+[ "$failures" = 0 ] || exit 1
+echo "ardour: both formats on stereo and mono tracks sound as the renderer, follow automation and read back every parameter"
