@@ -121,7 +121,7 @@ struct Instance
     std::vector<const float*> ports;
     std::vector<float> seen;
     std::vector<std::atomic<float>> echoes;
-    std::atomic<bool> adoptPorts { true };
+    std::atomic<bool> adoptPorts { false };
 };
 
 const LV2_State_Interface* frameworkState()

@@ -1,0 +1,248 @@
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// The built LV2 bundle through JUCE's own LV2 hosting, which reads parameters from
+// control ports only: what it finds in the bundle, the values it reads on loading and
+// after a restored state, and the mono plug-in's sound.
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+const juce::String stereoUri = "https://tessary.com/plugins/the-brummel";
+const juce::String monoUri = stereoUri + "#mono";
+
+struct Expected
+{
+    const char* name;
+    float defaultValue, minimum, maximum;
+    bool isSwitch;
+};
+
+const Expected parameters[] = { { "Input Gain", 0.0f, -20.0f, 20.0f, false },  { "Output Gain", 0.0f, -20.0f, 20.0f, false },
+                                { "Depth", 0.0f, -15.0f, 15.0f, false },       { "Depth EQ", 1.0f, 1.0f, 4.0f, false },
+                                { "Depth EQ Switch", 1.0f, 0.0f, 1.0f, true }, { "IO Link Switch", 0.0f, 0.0f, 1.0f, true },
+                                { "Bypass", 0.0f, 0.0f, 1.0f, true } };
+
+juce::LV2PluginFormat& format()
+{
+    // The host is told where the build tree's bundle is, as a user adds a folder.
+    static auto* f = [] {
+        auto* made = new juce::LV2PluginFormat();
+        const auto bundles = juce::File (BRUMMEL_LV2_BINARY).getParentDirectory().getParentDirectory();
+        made->searchPathsForPlugins (juce::FileSearchPath (bundles.getFullPathName()), true);
+        return made;
+    }();
+    return *f;
+}
+
+juce::PluginDescription describe (const juce::String& uri)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    format().findAllTypesForFile (found, uri);
+
+    if (found.size() != 1)
+        throw std::runtime_error ("no plug-in " + uri.toStdString());
+
+    return *found[0];
+}
+
+std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& uri = stereoUri)
+{
+    juce::String error;
+    auto instance = format().createInstanceFromDescription (describe (uri), rate, blockSize, error);
+
+    if (instance == nullptr)
+        throw std::runtime_error ("cannot load " + uri.toStdString() + ": " + error.toStdString());
+
+    instance->prepareToPlay (rate, blockSize);
+    return instance;
+}
+
+juce::AudioProcessorParameter& parameter (juce::AudioPluginInstance& instance, const char* name)
+{
+    for (auto* p : instance.getParameters())
+        if (p->getName (100) == name)
+            return *p;
+
+    throw std::runtime_error (std::string ("no parameter named ") + name);
+}
+
+// Ours, without the host's own bypass, which stands for the plug-in's lv2:enabled port.
+juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& instance)
+{
+    auto params = instance.getParameters();
+    params.removeFirstMatchingValue (instance.getBypassParameter());
+    return params;
+}
+
+float plain (juce::AudioProcessorParameter& p, const Expected& e)
+{
+    return e.minimum + p.getValue() * (e.maximum - e.minimum);
+}
+
+juce::AudioBuffer<float> run (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input)
+{
+    const int channels = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> out (channels, input.getNumSamples());
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < input.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block (channels, blockSize);
+        block.clear();
+        for (int c = 0; c < input.getNumChannels() && c < channels; ++c)
+            block.copyFrom (c, 0, input, c, start, blockSize);
+
+        instance.processBlock (block, midi);
+
+        for (int c = 0; c < channels; ++c)
+            out.copyFrom (c, start, block, c, 0, blockSize);
+    }
+
+    return out;
+}
+
+juce::AudioBuffer<float> programme (int channels, int length)
+{
+    juce::AudioBuffer<float> b (channels, length);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+        {
+            const double t = i / rate;
+            b.setSample (c, i, (float) (0.25 * std::sin (2.0 * M_PI * 220.0 * t) + 0.15 * std::sin (2.0 * M_PI * 1250.0 * t)
+                                        + 0.1 * std::exp (-30.0 * std::fmod (t, 0.25)) * std::sin (2.0 * M_PI * 2300.0 * t)));
+        }
+    return b;
+}
+
+// Hands the host's parameter changes over, as the next block does.
+void settle (juce::AudioPluginInstance& instance)
+{
+    run (instance, juce::AudioBuffer<float> (2, blockSize));
+}
+} // namespace
+
+TEST (Lv2Host, TheBundleHoldsAStereoAndAMonoPlugIn)
+{
+    const auto stereo = describe (stereoUri);
+    EXPECT_EQ (stereo.name, "The Brummel");
+    EXPECT_EQ (stereo.manufacturerName, "Tessary");
+    EXPECT_EQ (stereo.numInputChannels, 2);
+    EXPECT_EQ (stereo.numOutputChannels, 2);
+
+    const auto mono = describe (monoUri);
+    EXPECT_EQ (mono.name, "The Brummel (Mono)");
+    EXPECT_EQ (mono.numInputChannels, 1);
+    EXPECT_EQ (mono.numOutputChannels, 1);
+}
+
+TEST (Lv2Host, EveryParameterReadsItsDefaultOnLoading)
+{
+    for (const auto& uri : { stereoUri, monoUri })
+    {
+        auto instance = load (uri);
+        ASSERT_NE (instance->getBypassParameter(), nullptr) << uri;
+        ASSERT_EQ (ownParameters (*instance).size(), (int) std::size (parameters)) << uri;
+
+        for (const auto& e : parameters)
+        {
+            auto& p = parameter (*instance, e.name);
+            EXPECT_NEAR (plain (p, e), e.defaultValue, 1e-5f) << uri << " " << e.name;
+            EXPECT_NEAR (p.getDefaultValue() * (e.maximum - e.minimum) + e.minimum, e.defaultValue, 1e-5f) << uri << " " << e.name;
+            EXPECT_EQ (p.isBoolean(), e.isSwitch) << uri << " " << e.name;
+        }
+    }
+}
+
+TEST (Lv2Host, ParametersReadBackAfterAStateRestoredOverOtherValues)
+{
+    auto instance = load();
+    const auto params = ownParameters (*instance);
+    juce::Random random (11);
+
+    for (int round = 0; round < 4; ++round)
+    {
+        for (auto* p : params)
+            p->setValueNotifyingHost (random.nextFloat());
+        settle (*instance);
+
+        std::vector<float> saved;
+        for (auto* p : params)
+            saved.push_back (p->getValue());
+
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+
+        for (auto* p : params)
+            p->setValueNotifyingHost (random.nextFloat());
+        settle (*instance);
+
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        settle (*instance);
+
+        for (int i = 0; i < params.size(); ++i)
+        {
+            auto* p = params[i];
+            EXPECT_NEAR (p->getValue(), saved[(size_t) i], 1e-6f) << "round " << round << ", " << p->getName (100);
+        }
+    }
+}
+
+TEST (Lv2Host, ParametersSetByTheHostReachTheSoundAndAFreshInstance)
+{
+    const auto input = programme (2, 32 * blockSize);
+    juce::MemoryBlock state;
+    juce::AudioBuffer<float> changed;
+    {
+        auto instance = load();
+        const auto plainOut = run (*instance, input);
+
+        parameter (*instance, "Depth").setValueNotifyingHost (0.9f);
+        parameter (*instance, "Output Gain").setValueNotifyingHost (0.25f); // -10 dB
+        changed = run (*instance, input);
+
+        double a = 0.0, b = 0.0;
+        for (int i = 16 * blockSize; i < input.getNumSamples(); ++i)
+            a += juce::square (plainOut.getSample (0, i)), b += juce::square (changed.getSample (0, i));
+        EXPECT_LT (b, 0.5 * a);
+
+        instance->getStateInformation (state);
+    }
+
+    auto fresh = load();
+    fresh->setStateInformation (state.getData(), (int) state.getSize());
+    settle (*fresh);
+    EXPECT_NEAR (parameter (*fresh, "Depth").getValue(), 0.9f, 1e-5f);
+    EXPECT_NEAR (parameter (*fresh, "Output Gain").getValue(), 0.25f, 1e-5f);
+}
+
+TEST (Lv2Host, TheMonoPlugInSoundsAsTheStereoOneWithBothInputsTheSame)
+{
+    // The network's first output for a centred source is the mono sound.
+    auto mono = load (monoUri);
+    auto stereo = load (stereoUri);
+    ASSERT_EQ (mono->getTotalNumInputChannels(), 1);
+    ASSERT_EQ (mono->getTotalNumOutputChannels(), 1);
+
+    for (auto* instance : { mono.get(), stereo.get() })
+        parameter (*instance, "Depth").setValueNotifyingHost (0.8f);
+
+    const auto one = programme (1, 24 * blockSize);
+    const auto two = programme (2, 24 * blockSize);
+    const auto m = run (*mono, one);
+    const auto s = run (*stereo, two);
+
+    double energy = 0.0, worst = 0.0;
+    for (int i = 0; i < one.getNumSamples(); ++i)
+    {
+        energy += juce::square (m.getSample (0, i));
+        worst = juce::jmax (worst, (double) std::abs (m.getSample (0, i) - s.getSample (0, i)));
+    }
+
+    EXPECT_GT (energy / one.getNumSamples(), 1e-3);
+    EXPECT_LT (worst, 1e-6);
+}
