@@ -131,6 +131,12 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
         taps.assign ((size_t) r.up * (size_t) rowLength, 0.0f);
         spans.assign ((size_t) r.up, Span {});
 
+        // Consecutive outputs step the phase by `down`; rows are stored in that order, so
+        // the table is read front to back instead of jumping about a few hundred kB.
+        rowOf.assign ((size_t) r.up, 0);
+        for (int k = 0; k < r.up; ++k)
+            rowOf[(size_t) ((std::int64_t) k * r.down % r.up)] = k;
+
         for (int phase = 0; phase < r.up; ++phase)
         {
             std::vector<double> h ((size_t) length);
@@ -148,7 +154,7 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
 
             // Each phase passes DC at exactly unity, so no ripple at the output rate.
             const double sum = std::accumulate (h.begin(), h.end(), 0.0);
-            float* row = taps.data() + (size_t) phase * (size_t) rowLength;
+            float* row = taps.data() + (size_t) rowOf[(size_t) phase] * (size_t) rowLength;
             int first = length, last = -1;
             for (int k = 0; k < length; ++k)
             {
@@ -165,7 +171,7 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
             // at a ratio of 2 every second output is an input sample, one tap.
             const int step = simd::dotProductStep;
             const int count = last < first ? step : (last - first + step) / step * step;
-            spans[(size_t) phase] = { std::max (0, std::min (first, rowLength - count)), count };
+            spans[(size_t) rowOf[(size_t) phase]] = { std::max (0, std::min (first, rowLength - count)), count };
         }
     }
 
@@ -226,8 +232,9 @@ int PolyphaseResampler::pull (float* const* output, int maxOutput) noexcept
         }
         else
         {
-            const Span span = spans[(size_t) phase];
-            const float* h = taps.data() + (size_t) phase * (size_t) rowLength + span.first;
+            const auto row = (size_t) rowOf[(size_t) phase];
+            const Span span = spans[row];
+            const float* h = taps.data() + row * (size_t) rowLength + span.first;
             const size_t from = start + (size_t) span.first;
 
             if (channels == 2)

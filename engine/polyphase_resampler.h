@@ -59,8 +59,6 @@ public:
 
     ResamplingRatio ratio() const noexcept { return r; }
     int halfLength() const noexcept { return K; }
-    // The taps of one phase, the input furthest back first.
-    const float* phaseTaps (int phase) const noexcept { return taps.data() + (std::size_t) phase * (std::size_t) (2 * K); }
 
 private:
     std::int64_t firstNeededInput (std::int64_t outputIndex) const noexcept;
@@ -78,7 +76,8 @@ private:
 
     int rowLength = 0;       // 2K, padded with zeros to whole vectors
     std::vector<float> taps; // up phases × rowLength
-    std::vector<Span> spans; // per phase
+    std::vector<Span> spans; // per row
+    std::vector<int> rowOf;  // the row a phase's taps are stored in
 
     // Each channel's inputs from index bufferStart on.
     std::vector<std::vector<float>> buffers;
