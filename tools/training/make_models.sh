@@ -24,6 +24,8 @@ wait
 $py tools/training/export.py --rate 96000 --checkpoint tools/training/checkpoints/brummel-96000-odd.pt --out resources
 $py tools/training/export.py --rate 192000 --out resources
 ./scripts/build.sh
-$py tools/training/engine_esr.py --rate 96000 --out docs/esr-96000.md
-$py tools/training/engine_esr.py --rate 192000 --out docs/esr-192000.md
+$py tools/training/engine_esr.py --rate 96000 --out docs/esr-48000.md
+$py tools/training/engine_esr.py --rate 96000 --host 44100 --out docs/esr-44100.md
+$py tools/training/engine_esr.py --rate 192000 --out docs/esr-96000.md
+$py tools/training/loudness.py --out docs/loudness-48000.md
 $py tools/training/plots.py
