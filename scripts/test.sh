@@ -7,3 +7,14 @@ cd "$(dirname "$0")/.."
 # Editor tests open menus and windows: they run on a virtual display.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 900
+
+# The sanitizer leg: the library (JUCE's modules included), the tests and the renderer
+# again with AddressSanitizer and UndefinedBehaviorSanitizer, so an over-read, a leak or
+# undefined behaviour fails the test that meets it. The real hosts load the bundles of
+# the Release tree above and are not run again here.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRUMMEL_SANITIZE=ON \
+  -DBRUMMEL_BUILD_BENCHMARKS=OFF -DBRUMMEL_BUILD_HOST_TESTS=OFF
+cmake --build build-asan --parallel "$(nproc)" --target brummel_tests brummel-render
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --timeout 900
