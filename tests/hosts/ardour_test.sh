@@ -88,23 +88,29 @@ expect() { # tag, expected settings...: every track's parameters as Ardour read 
 expect loaded "${defaults[@]}"
 expect restored "${settings[@]}"
 
-# ardour7-export now and then aborts on a corrupted heap of its own, with no plug-in in
-# the session at all; that crash is retried up to three times, anything else fails.
+# ardour7-export now and then aborts on a heap it corrupts itself, freeing its export
+# channels as it ends (glibc reports "double free or corruption", "free(): invalid
+# pointer" and the like), or hangs before it starts, about one run in five with no
+# plug-in in the session at all; that is retried up to three times, anything else fails.
+own_crash='double free|free\(\): |malloc\(\)|malloc_consolidate|munmap_chunk|corrupted'
+export LIBC_FATAL_STDERR_=1 # glibc says why on stderr, not on a terminal
 bounce() { # snapshot, output
   local attempt status
   for attempt in 1 2 3 4; do
-    timeout 300 ardour7-export -b float -o "$2" "$session" "$1" >"$work/export.log" 2>&1
+    rm -f "$2"
+    timeout 90 ardour7-export -b float -o "$2" "$session" "$1" >"$work/export.log" 2>&1
     status=$?
     if [ "$status" = 0 ] && [ -s "$2" ]; then
-      [ "$attempt" -gt 1 ] && echo "$1: ardour7-export crashed $((attempt - 1)) time(s) on its own before it bounced"
+      [ "$attempt" -gt 1 ] && echo "$1: bounced on attempt $attempt"
       return 0
     fi
-    if [ "$status" != 134 ] || ! grep -Eq 'double free or corruption|corrupted size vs. prev_size|corrupted double-linked list|malloc\(\)|free\(\): invalid' "$work/export.log"; then
-      fail "$1: ardour7-export ended with status $status"; tail -n 20 "$work/export.log"
+    if ! { [ "$status" = 134 ] && tr '\r' '\n' <"$work/export.log" | grep -Eq "$own_crash"; } && [ "$status" != 124 ]; then
+      fail "$1: ardour7-export ended with status $status"; tr '\r' '\n' <"$work/export.log" | tail -n 20
       return 1
     fi
+    echo "$1: ardour7-export $( [ "$status" = 124 ] && echo "hung" || tr '\r' '\n' <"$work/export.log" | grep -E "$own_crash" | tail -n 1)"
   done
-  fail "$1: ardour7-export crashed four times"
+  fail "$1: ardour7-export failed four times"
   return 1
 }
 
