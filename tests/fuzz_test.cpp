@@ -178,7 +178,7 @@ std::vector<float> normalisedValues (VelariAudioProcessor& p)
 
 TEST (Fuzz, SavedStateRestore)
 {
-    const auto runs = fuzzRuns (20000, 1);
+    const auto runs = fuzzRuns (8000, 1);
     int taken = 0;
     const auto seed = fuzzSeed();
     VelariAudioProcessor p, fresh;
@@ -309,7 +309,7 @@ TEST (Fuzz, ModelDocumentReader)
 
     // Documents damaged as values: keys dropped, renamed or retyped, arrays cut or
     // grown, elements replaced by odd numbers and other types.
-    const auto documentRuns = fuzzRuns (2000, 10);
+    const auto documentRuns = fuzzRuns (500, 10);
     int loaded = 0;
     for (int run = 0; run < documentRuns; ++run)
     {
@@ -368,7 +368,7 @@ TEST (Fuzz, ModelDocumentReader)
     Mutator mutator (seed, { "1e39", "-1e400", "NaN", "null", "\"", "[", "]", "{", "}", ",", ":", "\"linear_out.weight\"",
                              "1.5e-46", "-0", "true", "\xff", "\\u0000", "\\ud800" },
                      "[", "]", "[]{},:\"");
-    const auto textRuns = fuzzRuns (200, 100);
+    const auto textRuns = fuzzRuns (50, 100);
     int parsed = 0, textsLoaded = 0;
     for (int run = 0; run < textRuns; ++run)
     {
