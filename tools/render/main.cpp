@@ -291,8 +291,10 @@ int run (const Options& options)
         sweeps.push_back ({ param, param->convertFrom0to1 (param->getValue()), to });
     }
 
-    outputFile.deleteFile();
-    auto stream = outputFile.createOutputStream();
+    // Written beside the output and moved over it only when complete, so a render that
+    // fails part-way leaves any earlier file as it was and no partial one.
+    juce::TemporaryFile partial (outputFile);
+    auto stream = partial.getFile().createOutputStream();
     if (stream == nullptr || stream->failedToOpen())
         throw std::runtime_error ("cannot write " + outputFile.getFullPathName().toStdString());
 
@@ -372,6 +374,8 @@ int run (const Options& options)
         std::fprintf (stderr, "\n");
 
     writer.reset();
+    if (! partial.overwriteTargetFileWithTemporary())
+        throw std::runtime_error ("cannot write " + outputFile.getFullPathName().toStdString());
     inputPeaks.finish();
     outputPeaks.finish();
     // Like the plug-in's own input meters, the input is measured where it enters the
