@@ -6,24 +6,8 @@ set -u
 library="$1"
 bundle=$(cd "$(dirname "$library")" && pwd)
 uri="https://tessary.com/plugins/the-brummel"
-work=$(mktemp -d)
-pids=()
 failures=0
-
-stop() { # pid: asks it to end, then insists
-  local pid="$1" i
-  kill "$pid" 2>/dev/null || return 0
-  for i in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null
-}
-
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do stop "$pid"; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/child_processes.sh"
 
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 

@@ -12,23 +12,7 @@ if [ -z "${BRUMMEL_STANDALONE_DISPLAY:-}" ]; then
   exec timeout -k 10 150 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
 fi
 
-work=$(mktemp -d)
-pids=()
-
-stop() { # pid: asks it to end, then insists
-  local pid="$1" i
-  kill "$pid" 2>/dev/null || return 0
-  for i in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null
-}
-
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do stop "$pid"; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/child_processes.sh"
 
 give_up() {
   echo "FAIL $*"
