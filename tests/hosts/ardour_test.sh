@@ -91,8 +91,8 @@ expect restored "${settings[@]}"
 # ardour7-export now and then aborts on a heap it corrupts itself, freeing its export
 # channels as it ends (glibc reports "double free or corruption", "free(): invalid
 # pointer" and the like), or hangs before it starts, about one run in five with no
-# plug-in in the session at all; a whole bounce written before the crash is used, else
-# the export is retried up to three times, and anything else fails.
+# plug-in in the session at all; its file is then not to be trusted, even at full length,
+# so that is retried up to three times, and anything else fails.
 own_crash='double free|free\(\): |malloc\(\)|malloc_consolidate|munmap_chunk|corrupted'
 export LIBC_FATAL_STDERR_=1 # glibc says why on stderr, not on a terminal
 bounce() { # snapshot, output
@@ -114,13 +114,6 @@ bounce() { # snapshot, output
     if ! { [ "$status" = 134 ] && tr '\r' '\n' <"$work/export.log" | grep -Eq "$own_crash"; } && [ "$status" != 124 ]; then
       fail "$1: ardour7-export ended with status $status"; tr '\r' '\n' <"$work/export.log" | tail -n 20
       return 1
-    fi
-    # Its crash comes as it frees its channels, after the file is written: a whole
-    # bounce is used (the comparisons below judge its content), a short one retried.
-    if [ "$status" = 134 ] && [ -s "$2" ] \
-      && [ "$(soxi -s "$2" 2>/dev/null || echo 0)" -ge "$(soxi -s "$work/stereo.wav")" ]; then
-      echo "$1: ardour7-export crashed as it ended, after writing the whole bounce"
-      return 0
     fi
     echo "$1: ardour7-export $( [ "$status" = 124 ] && echo "hung" || tr '\r' '\n' <"$work/export.log" | grep -E "$own_crash" | tail -n 1)"
   done
