@@ -3,6 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Cheap, so first: every C++ source formatted as .clang-format asks.
+./scripts/install-deps.sh
+./scripts/check-format.sh
 ./scripts/build.sh
 # Editor tests open menus and windows: they run on a virtual display.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
