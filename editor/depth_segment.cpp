@@ -93,8 +93,7 @@ DepthSegment::DepthSegment()
     addAndMakeVisible (valueLabel);
     valueLabel.setVisible (false);
 
-    valueLabel.onTextChange = [this]
-    {
+    valueLabel.onTextChange = [this] {
         depthSlider.setValue (valueLabel.getText().getDoubleValue(), juce::sendNotificationAsync);
         // Show what the slider took after its range and step.
         valueLabel.setText (juce::String (depthSlider.getValue(), 1), juce::dontSendNotification);

@@ -23,8 +23,7 @@ void EqSliderLaF::drawRotarySlider (juce::Graphics& g, int, int, int, int, float
     const float end = rotaryEndAngle;
 
     // The band lies on a circle around (-181.8, 170) between radii 259 and 291.
-    const auto at = [s] (double radius, double angle)
-    {
+    const auto at = [s] (double radius, double angle) {
         return juce::Point<float> ((float) ((std::cos (angle - 1.5708) * radius - 181.8) * s),
                                    (float) ((std::sin (angle - 1.5708) * radius + 170.0) * s));
     };
@@ -69,8 +68,7 @@ EqSegment::EqSegment()
     addAndMakeVisible (eqSlider);
     addAndMakeVisible (eqButton);
 
-    eqButton.onStateChange = [this]
-    {
+    eqButton.onStateChange = [this] {
         const bool on = eqButton.getToggleState();
         eqLookAndFeel.eqOn = on;
         eqSlider.setEnabled (on);
@@ -79,8 +77,7 @@ EqSegment::EqSegment()
 
     addAndMakeVisible (enableCover);
 
-    enableCover.onClick = [this]
-    {
+    enableCover.onClick = [this] {
         if (! eqButton.getToggleState())
         {
             eqButton.setToggleState (true, juce::sendNotification);

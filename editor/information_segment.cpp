@@ -4,7 +4,7 @@
 
 // The manual lives on the maker's site; builds for a mirror or a staging site set the host.
 #ifndef BRUMMEL_MANUAL_HOST
- #define BRUMMEL_MANUAL_HOST "tessary.com"
+#define BRUMMEL_MANUAL_HOST "tessary.com"
 #endif
 
 InfoToggleBtn::InfoToggleBtn()

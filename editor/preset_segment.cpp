@@ -93,8 +93,7 @@ void PresetSegment::showPresetMenu()
     menu.setLookAndFeel (&menuLookAndFeel);
 
     menuRows.clear();
-    const auto addRow = [&] (int id, const juce::String& text, int kind, int height, bool triggers)
-    {
+    const auto addRow = [&] (int id, const juce::String& text, int kind, int height, bool triggers) {
         menuRows.push_back (std::make_unique<PresetCustomComponent> (text, kind));
         menu.addCustomItem (id, *menuRows.back(), (int) (95.0f * s), height, triggers);
     };
@@ -125,8 +124,7 @@ void PresetSegment::showPresetMenu()
         options = options.withInitiallySelectedItem (selectedPresetId);
 
     // Plug-ins may not run a modal loop, so the rest happens when the menu has closed.
-    menu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<PresetSegment> (this)] (int result)
-    {
+    menu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<PresetSegment> (this)] (int result) {
         if (safeThis != nullptr)
             safeThis->menuClosed (result);
     });

@@ -14,9 +14,18 @@ typedef float v4 __attribute__ ((vector_size (16)));
 typedef int v8i __attribute__ ((vector_size (32)));
 typedef int v4i __attribute__ ((vector_size (16)));
 
-template <typename V> struct IntOf;
-template <> struct IntOf<v8> { using type = v8i; };
-template <> struct IntOf<v4> { using type = v4i; };
+template <typename V>
+struct IntOf;
+template <>
+struct IntOf<v8>
+{
+    using type = v8i;
+};
+template <>
+struct IntOf<v4>
+{
+    using type = v4i;
+};
 
 template <typename V>
 inline __attribute__ ((always_inline)) V splat (float f)

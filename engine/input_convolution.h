@@ -33,7 +33,6 @@ public:
     // Processes the first numChannels channels in place.
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
-
     class Stage;
 
 private:

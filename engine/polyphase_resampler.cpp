@@ -52,7 +52,10 @@ ResamplingRatio nearestRatio (double x)
         if (p2 > maxRatioTerm || q2 > maxRatioTerm)
             break;
 
-        p0 = p1; q0 = q1; p1 = p2; q1 = q2;
+        p0 = p1;
+        q0 = q1;
+        p1 = p2;
+        q1 = q2;
 
         if (rest - a < 1.0e-12)
             break;

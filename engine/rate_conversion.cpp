@@ -27,8 +27,7 @@ void RateConversion::prepare (double hostRate, double internalRate, int numChann
     const int Kd = PolyphaseResampler::halfLengthFor (internalRate, hostRate, downAttenuation);
 
     // Host outputs ready once N host inputs have arrived, for a latency D.
-    auto hostOutputsReady = [&] (std::int64_t N, std::int64_t D)
-    {
+    auto hostOutputsReady = [&] (std::int64_t N, std::int64_t D) {
         const std::int64_t internalReady = up.outputsReadyAfter (N);
         return std::max<std::int64_t> (0, ceilDiv ((internalReady - Kd) * ratio.down + D * ratio.up, ratio.up));
     };
@@ -38,8 +37,7 @@ void RateConversion::prepare (double hostRate, double internalRate, int numChann
     // The pattern of ready counts repeats every `down` host samples once both stages run.
     const std::int64_t horizon = enough + Ku + 2 * (std::int64_t) ratio.down + 2;
 
-    auto sufficient = [&] (std::int64_t D)
-    {
+    auto sufficient = [&] (std::int64_t D) {
         for (std::int64_t N = 1; N <= horizon; ++N)
             if (hostOutputsReady (N, D) < N)
                 return false;

@@ -15,7 +15,7 @@ namespace host_identity
 constexpr std::uint32_t fourCharCode (const char (&code)[5]) noexcept
 {
     return (std::uint32_t (std::uint8_t (code[0])) << 24) | (std::uint32_t (std::uint8_t (code[1])) << 16)
-         | (std::uint32_t (std::uint8_t (code[2])) << 8) | std::uint32_t (std::uint8_t (code[3]));
+           | (std::uint32_t (std::uint8_t (code[2])) << 8) | std::uint32_t (std::uint8_t (code[3]));
 }
 
 constexpr std::uint32_t versionCode (int major, int minor, int patch) noexcept

@@ -313,7 +313,7 @@ int writeBundle (const char* libraryPath)
                  << "\trdfs:seeAlso <presets.ttl> .\n\n";
 
     const juce::String dsp = prefixes + describePlugin (*processor, stereoLayout, stereoUri, JucePlugin_Name)
-                           + describePlugin (*processor, monoLayout, monoUri, juce::String (JucePlugin_Name) + " (Mono)");
+                             + describePlugin (*processor, monoLayout, monoUri, juce::String (JucePlugin_Name) + " (Mono)");
     const juce::String presets = prefixes + describePreset (*processor, stereoUri) + describePreset (*processor, monoUri);
 
     const auto write = [&library] (const char* name, const juce::String& text) {
@@ -494,8 +494,8 @@ const void* uiExtensionData (const char* uri)
     } };
 
     static const LV2UI_Resize resize { nullptr, [] (LV2UI_Feature_Handle handle, int width, int height) {
-        return frameworkUiExtension<LV2UI_Resize> (LV2_UI__resize)->ui_resize (static_cast<Ui*> (handle)->inner, width, height);
-    } };
+                                          return frameworkUiExtension<LV2UI_Resize> (LV2_UI__resize)->ui_resize (static_cast<Ui*> (handle)->inner, width, height);
+                                      } };
 
     static const LV2_Options_Interface options {
         [] (LV2_Handle handle, LV2_Options_Option* o) {

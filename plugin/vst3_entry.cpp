@@ -185,7 +185,12 @@ private:
 
     // Whether some bus brings more channels than were arranged; the framework judges
     // any other mismatch itself.
-    enum class Fit { asArranged, more, unknown };
+    enum class Fit
+    {
+        asArranged,
+        more,
+        unknown
+    };
 
     static Fit fit (const Vst::AudioBusBuffers* buses, int32 count, const Counts& arranged)
     {

@@ -91,6 +91,9 @@ void free (void* p)
 }
 #endif
 
-AllocationCounter::AllocationCounter() : startCount (allocations) { ++activeCounters; }
+AllocationCounter::AllocationCounter() : startCount (allocations)
+{
+    ++activeCounters;
+}
 AllocationCounter::~AllocationCounter() { --activeCounters; }
 std::size_t AllocationCounter::count() const { return allocations - startCount; }

@@ -41,7 +41,7 @@ std::unique_ptr<VelariAudioProcessor> prepared (Wrapper wrapper, const Set& in, 
 juce::AudioBuffer<float> run (juce::AudioProcessor& p, int inputs, const std::vector<float>& junk, bool hostBypass = false)
 {
     const int channels = p.getTotalNumInputChannels() > p.getTotalNumOutputChannels() ? p.getTotalNumInputChannels()
-                                                                                          : p.getTotalNumOutputChannels();
+                                                                                      : p.getTotalNumOutputChannels();
     juce::AudioBuffer<float> out (channels, blocks * blockSize);
     juce::MidiBuffer midi;
 

@@ -69,8 +69,7 @@ TEST_F (EditorMeter, FastWhileThereIsSignalAndSlowAfter45QuietTicks)
         float level;
         bool becomesFast;
     };
-    const Case cases[] = { { 1, 0.0f, false }, { 2, 0.0f, false }, { 3, -1.0f, false }, { 0, -49.0f, true },
-                           { 0, std::numeric_limits<float>::quiet_NaN(), true }, { 0, -51.0f, false } };
+    const Case cases[] = { { 1, 0.0f, false }, { 2, 0.0f, false }, { 3, -1.0f, false }, { 0, -49.0f, true }, { 0, std::numeric_limits<float>::quiet_NaN(), true }, { 0, -51.0f, false } };
 
     for (const auto& c : cases)
     {
@@ -139,8 +138,7 @@ TEST_F (EditorMeter, LevelsAreClampedToTheBarRange)
     {
         float level;
         float shown;
-    } cases[] = { { 6.0f, 0.0f }, { -0.5f, -0.5f }, { -59.0f, -59.0f }, { -75.0f, -60.0f },
-                  { -std::numeric_limits<float>::infinity(), -60.0f } };
+    } cases[] = { { 6.0f, 0.0f }, { -0.5f, -0.5f }, { -59.0f, -59.0f }, { -75.0f, -60.0f }, { -std::numeric_limits<float>::infinity(), -60.0f } };
 
     for (const auto& c : cases)
     {
@@ -170,8 +168,8 @@ TEST_F (EditorMeter, OverPeakReadoutsStayUntilClicked)
         setLevel (c.channel, 3.09f);
         tick();
         EXPECT_FLOAT_EQ (meter.overPeak[c.pair], 3.09f);
-        EXPECT_FLOAT_EQ (meter.overPeak[1 - c.pair], -20.0f); // the other pair only saw -20
-        EXPECT_FLOAT_EQ (meter.displayLevel[c.channel], 0.0f);  // the bar is full
+        EXPECT_FLOAT_EQ (meter.overPeak[1 - c.pair], -20.0f);  // the other pair only saw -20
+        EXPECT_FLOAT_EQ (meter.displayLevel[c.channel], 0.0f); // the bar is full
 
         // A lower peak later does not replace it, and silence does not clear it.
         setLevel (c.channel, 1.0f);

@@ -70,9 +70,18 @@ TEST_F (EditorPixels, DepthArcEndsAtTheValue)
         bool lit;
     };
     const Case cases[] = {
-        { -15.0f, -130.0, false }, { -15.0f, -90.0, false }, { -15.0f, 0.0, false },  { -15.0f, 130.0, false },
-        { 0.0f, -130.0, true },    { 0.0f, -20.0, true },    { 0.0f, 20.0, false },   { 0.0f, 130.0, false },
-        { 15.0f, -130.0, true },   { 15.0f, 0.0, true },     { 15.0f, 90.0, true },   { 15.0f, 135.0, true },
+        { -15.0f, -130.0, false },
+        { -15.0f, -90.0, false },
+        { -15.0f, 0.0, false },
+        { -15.0f, 130.0, false },
+        { 0.0f, -130.0, true },
+        { 0.0f, -20.0, true },
+        { 0.0f, 20.0, false },
+        { 0.0f, 130.0, false },
+        { 15.0f, -130.0, true },
+        { 15.0f, 0.0, true },
+        { 15.0f, 90.0, true },
+        { 15.0f, 135.0, true },
     };
 
     for (const auto& c : cases)
@@ -106,10 +115,17 @@ TEST_F (EditorPixels, DepthEqBandFillsUpToTheValueAndEmptiesWhenOff)
         bool lit;
     };
     const Case cases[] = {
-        { 1.0f, true, 112.0, false }, { 1.0f, true, 90.0, false },  { 1.0f, true, 66.0, false },
-        { 4.0f, true, 112.0, true },  { 4.0f, true, 90.0, true },   { 4.0f, true, 66.0, true },
-        { 2.5f, true, 108.0, true },  { 2.5f, true, 80.0, false },
-        { 4.0f, false, 112.0, false }, { 4.0f, false, 90.0, false }, { 4.0f, false, 66.0, false },
+        { 1.0f, true, 112.0, false },
+        { 1.0f, true, 90.0, false },
+        { 1.0f, true, 66.0, false },
+        { 4.0f, true, 112.0, true },
+        { 4.0f, true, 90.0, true },
+        { 4.0f, true, 66.0, true },
+        { 2.5f, true, 108.0, true },
+        { 2.5f, true, 80.0, false },
+        { 4.0f, false, 112.0, false },
+        { 4.0f, false, 90.0, false },
+        { 4.0f, false, 66.0, false },
     };
 
     for (const auto& c : cases)
@@ -148,8 +164,7 @@ TEST_F (EditorPixels, LevelBarsShowTheMeteredLevel)
     };
     // Rising levels only, so that each shows at once without the fall limit. The gain
     // thumbs cover y 224 to 280 at 0 dB gain.
-    const Case cases[] = { { -60.0f, 110, false }, { -60.0f, 160, false }, { -60.0f, 395, false }, { -30.0f, 200, false },
-                           { -30.0f, 300, true },  { 0.0f, 110, true },    { 0.0f, 160, true },    { 0.0f, 395, true } };
+    const Case cases[] = { { -60.0f, 110, false }, { -60.0f, 160, false }, { -60.0f, 395, false }, { -30.0f, 200, false }, { -30.0f, 300, true }, { 0.0f, 110, true }, { 0.0f, 160, true }, { 0.0f, 395, true } };
 
     for (const auto& c : cases)
     {
@@ -220,8 +235,7 @@ TEST_F (EditorPixels, OverLevelReadoutShowsAboveItsSliderUntilClicked)
     auto& meter = editor->ioSegment.volumeMeter;
 
     // Readout areas in the window: the meter's (-4, 0, 69, 23) and (73, 0, 69, 23) at (38, 57).
-    const auto redPixels = [] (const juce::Image& image, int left)
-    {
+    const auto redPixels = [] (const juce::Image& image, int left) {
         int n = 0;
         for (int y = 57; y < 80; ++y)
             for (int x = left; x < left + 69; ++x)
@@ -259,12 +273,24 @@ TEST (EditorImages, CatalogueImagesLoadAtHalfTheirStoredSize)
         int width;
         int height;
     } catalogue[] = {
-        { "background1_png", 2892, 1932 }, { "IO_icon_png", 226, 226 },       { "IO_bar_png", 16, 1226 },
-        { "IO_link_on_png", 146, 196 },    { "IO_link_off_png", 130, 180 },   { "Depth_ring_png", 1084, 1084 },
-        { "Depth_cap_png", 825, 825 },     { "EQ_arc_orange_png", 2420, 2372 }, { "EQ_btn_on_png", 290, 290 },
-        { "EQ_btn_off_png", 258, 258 },    { "bypass1_png", 312, 146 },       { "bypass_down1_png", 220, 54 },
-        { "BypassCover1_png", 2880, 1920 }, { "presetBtn1_png", 312, 146 },   { "presetBtn_down1_png", 220, 54 },
-        { "InfoBg_png", 1078, 720 },       { "QX_logo_png", 715, 123 },       { "QX_logo_down_png", 723, 131 },
+        { "background1_png", 2892, 1932 },
+        { "IO_icon_png", 226, 226 },
+        { "IO_bar_png", 16, 1226 },
+        { "IO_link_on_png", 146, 196 },
+        { "IO_link_off_png", 130, 180 },
+        { "Depth_ring_png", 1084, 1084 },
+        { "Depth_cap_png", 825, 825 },
+        { "EQ_arc_orange_png", 2420, 2372 },
+        { "EQ_btn_on_png", 290, 290 },
+        { "EQ_btn_off_png", 258, 258 },
+        { "bypass1_png", 312, 146 },
+        { "bypass_down1_png", 220, 54 },
+        { "BypassCover1_png", 2880, 1920 },
+        { "presetBtn1_png", 312, 146 },
+        { "presetBtn_down1_png", 220, 54 },
+        { "InfoBg_png", 1078, 720 },
+        { "QX_logo_png", 715, 123 },
+        { "QX_logo_down_png", 723, 131 },
     };
 
     int present = 0;
@@ -301,8 +327,7 @@ TEST_F (EditorPixels, SwitchesShowTheirParameterState)
     if (! embedded ("IO_link_on_png") || ! embedded ("EQ_btn_on_png"))
         GTEST_SKIP() << "no switch images";
 
-    const auto count = [] (const juce::Image& image, juce::Rectangle<int> area, bool warm)
-    {
+    const auto count = [] (const juce::Image& image, juce::Rectangle<int> area, bool warm) {
         int n = 0;
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)

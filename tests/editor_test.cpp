@@ -40,8 +40,8 @@ TEST_F (EditorWindow, IsFixed720By480)
 
 TEST_F (EditorWindow, ChildrenStackFromBackgroundToBypass)
 {
-    const juce::Component* expected[] = { &editor->backgroundButton, &editor->presetSegment,      &editor->ioSegment,
-                                          &editor->depthSegment,      &editor->eqSegment,          &editor->informationSegment,
+    const juce::Component* expected[] = { &editor->backgroundButton, &editor->presetSegment, &editor->ioSegment,
+                                          &editor->depthSegment, &editor->eqSegment, &editor->informationSegment,
                                           &editor->bypassSegment };
     ASSERT_EQ (editor->getNumChildComponents(), 7);
 
@@ -56,9 +56,12 @@ TEST_F (EditorWindow, EveryAttachmentGoesBeforeItsControl)
     // or closing the window unregisters it from a destroyed control.
     const auto* e = editor.get();
     const std::pair<const void*, const void*> pairs[] = {
-        { &e->ioSegment, &e->inputGainAttachment },     { &e->ioSegment, &e->outputGainAttachment },
-        { &e->ioSegment, &e->ioLinkAttachment },        { &e->depthSegment, &e->depthAttachment },
-        { &e->eqSegment, &e->depthEqAttachment },       { &e->eqSegment, &e->depthEqSwitchAttachment },
+        { &e->ioSegment, &e->inputGainAttachment },
+        { &e->ioSegment, &e->outputGainAttachment },
+        { &e->ioSegment, &e->ioLinkAttachment },
+        { &e->depthSegment, &e->depthAttachment },
+        { &e->eqSegment, &e->depthEqAttachment },
+        { &e->eqSegment, &e->depthEqSwitchAttachment },
         { &e->bypassSegment, &e->bypassAttachment },
     };
 
@@ -154,7 +157,7 @@ TEST_F (EditorLayout, OpenInformationPanelCoversAllButTheBypassPill)
     };
     const Case cases[] = {
         { { 576, 45 }, &editor->bypassSegment.bypassButton }, // the bypass pill stays usable
-        { { 360, 220 }, &info.panelBlocker },                  // clicks on the panel change nothing
+        { { 360, 220 }, &info.panelBlocker },                 // clicks on the panel change nothing
         { { 360, 274 }, &info.manualLink },
         { { 100, 30 }, &info.infoButton }, // the preset pill is covered: a click closes the panel
         { { 360, 100 }, &info.infoButton },
@@ -435,8 +438,7 @@ TEST_F (EditorBypass, CoverTakesEveryClickAndAClickSwitchesBypassOff)
     layout();
 
     auto& button = editor->bypassSegment.bypassButton;
-    const juce::Point<int> points[] = { { 0, 0 },    { 719, 479 }, { 360, 240 }, { 100, 40 },  { 65, 250 },
-                                        { 150, 250 }, { 620, 200 }, { 577, 412 }, { 617, 458 }, { 576, 45 } };
+    const juce::Point<int> points[] = { { 0, 0 }, { 719, 479 }, { 360, 240 }, { 100, 40 }, { 65, 250 }, { 150, 250 }, { 620, 200 }, { 577, 412 }, { 617, 458 }, { 576, 45 } };
 
     for (auto p : points)
         EXPECT_EQ (editor->getComponentAt (p), &button) << p.toString();
@@ -469,8 +471,7 @@ TEST_F (EditorDepthLabel, TypedTextSetsDepthAsTheKnobTakesIt)
         float depth;
         const char* shown;
     };
-    const Case cases[] = { { "7.54", 7.5f, "7.5" },   { "40", 15.0f, "15.0" },    { "no number", 0.0f, "0.0" },
-                           { "-3.21 dB", -3.2f, "-3.2" }, { "-99", -15.0f, "-15.0" } };
+    const Case cases[] = { { "7.54", 7.5f, "7.5" }, { "40", 15.0f, "15.0" }, { "no number", 0.0f, "0.0" }, { "-3.21 dB", -3.2f, "-3.2" }, { "-99", -15.0f, "-15.0" } };
 
     for (const auto& c : cases)
     {
@@ -587,8 +588,7 @@ TEST (EditorLifecycle, OpeningAndClosingWhileAudioRuns)
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 };
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         int n = 0;

@@ -193,11 +193,47 @@ TEST (Fuzz, SavedStateRestore)
     seeds.push_back (blockOf ("<APVT a=\"\xff"));
 
     const std::vector<std::string> tokens = {
-        "<APVT>", "</APVT>", "<PARAM ", "/>", ">", "</PARAM>", "id=\"Depth\"", "id=\"Bypass\"", "id=\"Input Gain\"",
-        " value=\"", "\"", "nan", "inf", "-inf", "1e39", "-1e999", "1e-400", "27879999160766602", "0.5", "-0",
-        "&#0;", "&#x10FFFF;", "&#1114112;", "&amp;", "&lt;", "&", "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ", "?>",
-        "<!--", "-->", "<![CDATA[", "]]>", "\xff", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82", "VC2!",
-        std::string ("\xff\xff\xff\x7f", 4), std::string ("\0\0\0\0", 4), std::string ("\xf0\xff\xff\x7f", 4),
+        "<APVT>",
+        "</APVT>",
+        "<PARAM ",
+        "/>",
+        ">",
+        "</PARAM>",
+        "id=\"Depth\"",
+        "id=\"Bypass\"",
+        "id=\"Input Gain\"",
+        " value=\"",
+        "\"",
+        "nan",
+        "inf",
+        "-inf",
+        "1e39",
+        "-1e999",
+        "1e-400",
+        "27879999160766602",
+        "0.5",
+        "-0",
+        "&#0;",
+        "&#x10FFFF;",
+        "&#1114112;",
+        "&amp;",
+        "&lt;",
+        "&",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ",
+        "?>",
+        "<!--",
+        "-->",
+        "<![CDATA[",
+        "]]>",
+        "\xff",
+        "\xc0\xaf",
+        "\xed\xa0\x80",
+        "\xf4\x90\x80\x80",
+        "\xe2\x82",
+        "VC2!",
+        std::string ("\xff\xff\xff\x7f", 4),
+        std::string ("\0\0\0\0", 4),
+        std::string ("\xf0\xff\xff\x7f", 4),
     };
     Mutator mutator (seed, tokens, "<a>", "</a>", "<>\"'=&/ ");
     std::mt19937 values (seed);
@@ -251,11 +287,11 @@ TEST (Fuzz, SavedStateRestore)
 
 namespace
 {
-const char* const readKeys[] = { "conv_in.weight",         "rnn.prelayers.0.weight", "rnn.prelayers.0.bias",
-                                 "rnn.prelayers.2.weight", "rnn.prelayers.2.bias",   "rnn.prelayers.4.weight",
-                                 "rnn.prelayers.4.bias",   "rnn.prelayers.6.weight", "rnn.prelayers.6.bias",
-                                 "rnn.proj_ih.weight",     "rnn.proj_ih.bias",       "rnn.proj_hh.weight",
-                                 "rnn.proj_hh.bias",       "linear_out.weight" };
+const char* const readKeys[] = { "conv_in.weight", "rnn.prelayers.0.weight", "rnn.prelayers.0.bias",
+                                 "rnn.prelayers.2.weight", "rnn.prelayers.2.bias", "rnn.prelayers.4.weight",
+                                 "rnn.prelayers.4.bias", "rnn.prelayers.6.weight", "rnn.prelayers.6.bias",
+                                 "rnn.proj_ih.weight", "rnn.proj_ih.bias", "rnn.proj_hh.weight",
+                                 "rnn.proj_hh.bias", "linear_out.weight" };
 
 // A loaded variant holds only finite weights; a refused document says which key and why.
 // Returns whether it loaded.
@@ -365,8 +401,7 @@ TEST (Fuzz, ModelDocumentReader)
 
     // Documents damaged as text: what the parser lets through must load or be named.
     const auto text = base.dump();
-    Mutator mutator (seed, { "1e39", "-1e400", "NaN", "null", "\"", "[", "]", "{", "}", ",", ":", "\"linear_out.weight\"",
-                             "1.5e-46", "-0", "true", "\xff", "\\u0000", "\\ud800" },
+    Mutator mutator (seed, { "1e39", "-1e400", "NaN", "null", "\"", "[", "]", "{", "}", ",", ":", "\"linear_out.weight\"", "1.5e-46", "-0", "true", "\xff", "\\u0000", "\\ud800" },
                      "[", "]", "[]{},:\"");
     const auto textRuns = fuzzRuns (50, 100);
     int parsed = 0, textsLoaded = 0;

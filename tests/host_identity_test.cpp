@@ -112,9 +112,7 @@ TEST (HostIdentity, FourCharacterCodesAreBigEndian)
         std::uint32_t packed;
         const char* text;
     };
-    const Case cases[] = { { manufacturerCode, "Tsry" },     { productCode, "Tbrm" },
-                           { settingsChunkType, "juce" },    { realtimeTypeBase, "jcaa" },
-                           { offlineTypeBase, "jyaa" },      { fourCharCode ("\x01\x02\x03\xff"), "\x01\x02\x03\xff" } };
+    const Case cases[] = { { manufacturerCode, "Tsry" }, { productCode, "Tbrm" }, { settingsChunkType, "juce" }, { realtimeTypeBase, "jcaa" }, { offlineTypeBase, "jyaa" }, { fourCharCode ("\x01\x02\x03\xff"), "\x01\x02\x03\xff" } };
 
     for (const auto& c : cases)
         EXPECT_EQ (c.packed, (std::uint32_t) juce::ByteOrder::bigEndianInt (c.text)) << c.text;
@@ -191,8 +189,7 @@ TEST (HostIdentity, ConfigurationsFollowTheLayoutTest)
               auto ok = [] (const Set& s) { return s == Set::stereo() || s == Set::create5point1(); };
               return ok (l.getMainInputChannelSet()) && ok (l.getMainOutputChannelSet());
           },
-          { { Set::stereo(), Set::stereo() }, { Set::stereo(), Set::create5point1() },
-            { Set::create5point1(), Set::stereo() }, { Set::create5point1(), Set::create5point1() } } },
+          { { Set::stereo(), Set::stereo() }, { Set::stereo(), Set::create5point1() }, { Set::create5point1(), Set::stereo() }, { Set::create5point1(), Set::create5point1() } } },
     };
 
     for (const auto& c : cases)
@@ -224,10 +221,7 @@ TEST (HostIdentity, HostListsSevenParametersThenMasterBypass)
         bool discrete;
     };
     // 0.01 dB over 40 dB would be 4001 steps; the host gets at most 2048.
-    const Expected expected[] = { { "Input Gain", "Inpu", 0.0f, 2048, false },      { "Output Gain", "Outp", 0.0f, 2048, false },
-                                  { "Depth", "Dept", 0.0f, 301, false },            { "Depth EQ", "Dept", 1.0f, 31, false },
-                                  { "Depth EQ Switch", "Dept", 1.0f, 2, true },     { "IO Link Switch", "IO L", 0.0f, 2, true },
-                                  { "Bypass", "Bypa", 0.0f, 2, true },              { "MasterBypassID", "Mast", 0.0f, 2, true } };
+    const Expected expected[] = { { "Input Gain", "Inpu", 0.0f, 2048, false }, { "Output Gain", "Outp", 0.0f, 2048, false }, { "Depth", "Dept", 0.0f, 301, false }, { "Depth EQ", "Dept", 1.0f, 31, false }, { "Depth EQ Switch", "Dept", 1.0f, 2, true }, { "IO Link Switch", "IO L", 0.0f, 2, true }, { "Bypass", "Bypa", 0.0f, 2, true }, { "MasterBypassID", "Mast", 0.0f, 2, true } };
 
     VelariAudioProcessor processor;
     const auto& listed = scanned().parameters;
@@ -411,10 +405,7 @@ TEST (HostIdentity, HostBypassPassesAudioAndLeavesOurBypassAlone)
 TEST (HostIdentity, StereoProjectReopensWithAllSevenValues)
 {
     // Every value away from its default and off the middle of its range.
-    const std::pair<const char*, float> values[] = { { "Input Gain", -7.5f },     { "Output Gain", 3.25f },
-                                                     { "Depth", 11.3f },          { "Depth EQ", 3.4f },
-                                                     { "Depth EQ Switch", 0.0f }, { "IO Link Switch", 1.0f },
-                                                     { "Bypass", 1.0f } };
+    const std::pair<const char*, float> values[] = { { "Input Gain", -7.5f }, { "Output Gain", 3.25f }, { "Depth", 11.3f }, { "Depth EQ", 3.4f }, { "Depth EQ Switch", 0.0f }, { "IO Link Switch", 1.0f }, { "Bypass", 1.0f } };
 
     host_simulation::Project project;
     std::vector<float> saved;

@@ -29,10 +29,7 @@ TEST (Pipeline, InternalRateAndConversionRatioFollowTheHostRate)
         bool highRate;
         int up, down; // internal / host, reduced
     };
-    const Case cases[] = { { 8000.0, false, 12, 1 },      { 22050.0, false, 640, 147 }, { 44100.0, false, 320, 147 },
-                           { 48000.0, false, 2, 1 },      { 48001.0, true, 192000, 48001 },
-                           { 88200.0, true, 320, 147 },   { 96000.0, true, 2, 1 },
-                           { 176400.0, true, 160, 147 },  { 192000.0, true, 1, 1 }, { 384000.0, true, 1, 2 } };
+    const Case cases[] = { { 8000.0, false, 12, 1 }, { 22050.0, false, 640, 147 }, { 44100.0, false, 320, 147 }, { 48000.0, false, 2, 1 }, { 48001.0, true, 192000, 48001 }, { 88200.0, true, 320, 147 }, { 96000.0, true, 2, 1 }, { 176400.0, true, 160, 147 }, { 192000.0, true, 1, 1 }, { 384000.0, true, 1, 2 } };
 
     auto& engine = sharedEngine();
     for (const auto& c : cases)

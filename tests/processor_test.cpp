@@ -24,10 +24,7 @@ TEST (Processor, ParametersInOrderWithDefaultsAndTexts)
         const char* text;
         const char* label;
     };
-    const Expected expected[] = { { "Input Gain", 0.0f, "0.00 dB", "dB" }, { "Output Gain", 0.0f, "0.00 dB", "dB" },
-                                  { "Depth", 0.0f, "0.0", "" },           { "Depth EQ", 1.0f, "1.0", "" },
-                                  { "Depth EQ Switch", 1.0f, "On", "" },  { "IO Link Switch", 0.0f, "Off", "" },
-                                  { "Bypass", 0.0f, "Off", "" } };
+    const Expected expected[] = { { "Input Gain", 0.0f, "0.00 dB", "dB" }, { "Output Gain", 0.0f, "0.00 dB", "dB" }, { "Depth", 0.0f, "0.0", "" }, { "Depth EQ", 1.0f, "1.0", "" }, { "Depth EQ Switch", 1.0f, "On", "" }, { "IO Link Switch", 0.0f, "Off", "" }, { "Bypass", 0.0f, "Off", "" } };
 
     for (int i = 0; i < 7; ++i)
     {
@@ -69,9 +66,7 @@ TEST (Processor, NormalisedValuesMapOntoRanges)
         float normalised;
         float plain;
     };
-    const Case cases[] = { { "Input Gain", 1.0f, 20.0f }, { "Input Gain", 0.0f, -20.0f }, { "Output Gain", 0.5f, 0.0f },
-                           { "Depth", 0.0f, -15.0f },     { "Depth", 1.0f, 15.0f },       { "Depth EQ", 0.0f, 1.0f },
-                           { "Depth EQ", 1.0f, 4.0f } };
+    const Case cases[] = { { "Input Gain", 1.0f, 20.0f }, { "Input Gain", 0.0f, -20.0f }, { "Output Gain", 0.5f, 0.0f }, { "Depth", 0.0f, -15.0f }, { "Depth", 1.0f, 15.0f }, { "Depth EQ", 0.0f, 1.0f }, { "Depth EQ", 1.0f, 4.0f } };
 
     for (const auto& c : cases)
     {

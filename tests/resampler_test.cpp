@@ -56,8 +56,11 @@ ToneFit fitTone (const std::vector<float>& out, double frequency, double rate, d
     for (size_t j = (size_t) from; j < out.size(); ++j)
     {
         const double s = std::sin (w * ((double) j - latency)), c = std::cos (w * ((double) j - latency));
-        ss += s * s; sc += s * c; cc += c * c;
-        ys += out[j] * s; yc += out[j] * c;
+        ss += s * s;
+        sc += s * c;
+        cc += c * c;
+        ys += out[j] * s;
+        yc += out[j] * c;
     }
 
     const double det = ss * cc - sc * sc;
@@ -83,8 +86,7 @@ TEST (RateConversion, RatiosAreExactWhereTheRatesAllow)
         double in, out;
         int up, down;
     };
-    const Case cases[] = { { 48000.0, 96000.0, 2, 1 },    { 44100.0, 96000.0, 320, 147 }, { 96000.0, 44100.0, 147, 320 },
-                           { 192000.0, 192000.0, 1, 1 }, { 384000.0, 192000.0, 1, 2 },   { 11025.0, 96000.0, 1280, 147 } };
+    const Case cases[] = { { 48000.0, 96000.0, 2, 1 }, { 44100.0, 96000.0, 320, 147 }, { 96000.0, 44100.0, 147, 320 }, { 192000.0, 192000.0, 1, 1 }, { 384000.0, 192000.0, 1, 2 }, { 11025.0, 96000.0, 1280, 147 } };
     for (const auto& c : cases)
     {
         const auto r = ResamplingRatio::between (c.in, c.out);

@@ -91,9 +91,7 @@ TEST (State, BlockLayout)
 TEST (State, RoundTripRestoresEveryParameter)
 {
     VelariAudioProcessor p;
-    const std::pair<const char*, float> saved[] = { { "Input Gain", 3.25f }, { "Output Gain", -7.5f }, { "Depth", -4.2f },
-                                                    { "Depth EQ", 3.3f },    { "Depth EQ Switch", 0.0f },
-                                                    { "IO Link Switch", 1.0f }, { "Bypass", 1.0f } };
+    const std::pair<const char*, float> saved[] = { { "Input Gain", 3.25f }, { "Output Gain", -7.5f }, { "Depth", -4.2f }, { "Depth EQ", 3.3f }, { "Depth EQ Switch", 0.0f }, { "IO Link Switch", 1.0f }, { "Bypass", 1.0f } };
     for (auto [id, v] : saved)
         set (p, id, v);
 
@@ -223,19 +221,43 @@ TEST (State, OnlyFiniteNumbersAreTakenAndClampedToTheRange)
     };
 
     const Case cases[] = {
-        { "Depth", "nan", {} },           { "Depth", "NaN", {} },        { "Depth", "-nan", {} },
-        { "Bypass", "nan", {} },          { "Depth EQ Switch", "nan", {} }, { "Depth", "inf", {} },
-        { "Depth", "-inf", {} },          { "Depth", "infinity", {} },   { "Depth", "1e999", {} },
-        { "Depth", "-1e999", {} },        { "Depth", "12abc", {} },      { "Depth", "-19.08.5", {} },
-        { "Depth", "", {} },              { "Depth", " 3", {} },         { "Depth", "3 ", {} },
-        { "Depth", "0x10", {} },          { "Depth", "3,5", {} },        { "Depth", "--1", {} },
-        { "Depth", "+-1", {} },           { "Depth", "1e", {} },         { "Depth", "e5", {} },
-        { "Depth", ".", {} },             { "Depth", "-", {} },          { "Depth", "true", {} },
-        { "Depth", "-4.2", -4.2f },       { "Depth", "+3", 3.0f },       { "Depth", ".5", 0.5f },
-        { "Depth", "1e1", 10.0f },        { "Depth", "3.04", 3.0f },     { "Depth", "-1e30", -15.0f },
-        { "Depth EQ", "-19.08", 1.0f },   { "Input Gain", "27879999160766602", 20.0f },
-        { "Input Gain", "1.0e-06", 0.0f }, { "Output Gain", "-7.126", -7.13f },
-        { "Bypass", "0.7", 1.0f },        { "Bypass", "0.2", 0.0f },     { "Depth EQ Switch", "-3", 0.0f },
+        { "Depth", "nan", {} },
+        { "Depth", "NaN", {} },
+        { "Depth", "-nan", {} },
+        { "Bypass", "nan", {} },
+        { "Depth EQ Switch", "nan", {} },
+        { "Depth", "inf", {} },
+        { "Depth", "-inf", {} },
+        { "Depth", "infinity", {} },
+        { "Depth", "1e999", {} },
+        { "Depth", "-1e999", {} },
+        { "Depth", "12abc", {} },
+        { "Depth", "-19.08.5", {} },
+        { "Depth", "", {} },
+        { "Depth", " 3", {} },
+        { "Depth", "3 ", {} },
+        { "Depth", "0x10", {} },
+        { "Depth", "3,5", {} },
+        { "Depth", "--1", {} },
+        { "Depth", "+-1", {} },
+        { "Depth", "1e", {} },
+        { "Depth", "e5", {} },
+        { "Depth", ".", {} },
+        { "Depth", "-", {} },
+        { "Depth", "true", {} },
+        { "Depth", "-4.2", -4.2f },
+        { "Depth", "+3", 3.0f },
+        { "Depth", ".5", 0.5f },
+        { "Depth", "1e1", 10.0f },
+        { "Depth", "3.04", 3.0f },
+        { "Depth", "-1e30", -15.0f },
+        { "Depth EQ", "-19.08", 1.0f },
+        { "Input Gain", "27879999160766602", 20.0f },
+        { "Input Gain", "1.0e-06", 0.0f },
+        { "Output Gain", "-7.126", -7.13f },
+        { "Bypass", "0.7", 1.0f },
+        { "Bypass", "0.2", 0.0f },
+        { "Depth EQ Switch", "-3", 0.0f },
         { "IO Link Switch", "1", 1.0f },
     };
 
@@ -269,8 +291,7 @@ TEST (State, RestoredSwitchesAreExactlyOnOrOffAsHostsSeeThem)
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     };
 
-    const std::pair<float, const char*> cases[] = { { 0.34f, "0.0" }, { 0.66f, "1.0" }, { 0.34f, "1.0" },
-                                                    { 0.66f, "0.0" }, { 0.5f, "1.0" },  { 0.49f, "0" } };
+    const std::pair<float, const char*> cases[] = { { 0.34f, "0.0" }, { 0.66f, "1.0" }, { 0.34f, "1.0" }, { 0.66f, "0.0" }, { 0.5f, "1.0" }, { 0.49f, "0" } };
 
     for (const auto* id : { "Bypass", "Depth EQ Switch", "IO Link Switch" })
         for (const auto& [raw, saved] : cases)
@@ -303,7 +324,8 @@ TEST (State, WrittenBlocksRoundTripExactly)
     {
         // Any normalised value, as a host's automation leaves it, switches included.
         for (auto* param : source.getParameters())
-            param->setValueNotifyingHost (trial == 0 ? 0.0f : trial == 1 ? 1.0f : unit (rng));
+            param->setValueNotifyingHost (trial == 0 ? 0.0f : trial == 1 ? 1.0f
+                                                                         : unit (rng));
 
         juce::MemoryBlock saved;
         source.getStateInformation (saved);

@@ -32,8 +32,7 @@ inline void fillProgramme (juce::AudioBuffer<float>& buffer, double sampleRate, 
         {
             const double t = (offset + i) / sampleRate;
             const double burst = std::exp (-30.0 * std::fmod (t, 0.25)) * std::sin (2.0 * M_PI * 2300.0 * t);
-            d[i] = amplitude * (float) (0.6 * std::sin (2.0 * M_PI * (220.0 + 3.0 * c) * t)
-                                        + 0.3 * std::sin (2.0 * M_PI * 1250.0 * t + c) + 0.4 * burst);
+            d[i] = amplitude * (float) (0.6 * std::sin (2.0 * M_PI * (220.0 + 3.0 * c) * t) + 0.3 * std::sin (2.0 * M_PI * 1250.0 * t + c) + 0.4 * burst);
         }
     }
 }

@@ -22,10 +22,7 @@ struct Expected
     bool isSwitch;
 };
 
-const Expected parameters[] = { { "Input Gain", 0.0f, -20.0f, 20.0f, false },  { "Output Gain", 0.0f, -20.0f, 20.0f, false },
-                                { "Depth", 0.0f, -15.0f, 15.0f, false },       { "Depth EQ", 1.0f, 1.0f, 4.0f, false },
-                                { "Depth EQ Switch", 1.0f, 0.0f, 1.0f, true }, { "IO Link Switch", 0.0f, 0.0f, 1.0f, true },
-                                { "Bypass", 0.0f, 0.0f, 1.0f, true } };
+const Expected parameters[] = { { "Input Gain", 0.0f, -20.0f, 20.0f, false }, { "Output Gain", 0.0f, -20.0f, 20.0f, false }, { "Depth", 0.0f, -15.0f, 15.0f, false }, { "Depth EQ", 1.0f, 1.0f, 4.0f, false }, { "Depth EQ Switch", 1.0f, 0.0f, 1.0f, true }, { "IO Link Switch", 0.0f, 0.0f, 1.0f, true }, { "Bypass", 0.0f, 0.0f, 1.0f, true } };
 
 juce::LV2PluginFormat& format()
 {
@@ -113,8 +110,7 @@ juce::AudioBuffer<float> programme (int channels, int length)
         for (int i = 0; i < length; ++i)
         {
             const double t = i / rate;
-            b.setSample (c, i, (float) (0.25 * std::sin (2.0 * M_PI * 220.0 * t) + 0.15 * std::sin (2.0 * M_PI * 1250.0 * t)
-                                        + 0.1 * std::exp (-30.0 * std::fmod (t, 0.25)) * std::sin (2.0 * M_PI * 2300.0 * t)));
+            b.setSample (c, i, (float) (0.25 * std::sin (2.0 * M_PI * 220.0 * t) + 0.15 * std::sin (2.0 * M_PI * 1250.0 * t) + 0.1 * std::exp (-30.0 * std::fmod (t, 0.25)) * std::sin (2.0 * M_PI * 2300.0 * t)));
         }
     return b;
 }

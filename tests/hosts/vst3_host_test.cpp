@@ -108,9 +108,7 @@ Run run (juce::AudioPluginInstance& instance, int blocks, bool hostBypass = fals
         for (int i = 0; i < r.in.getNumSamples(); ++i)
         {
             const double t = i / rate;
-            r.in.setSample (c, i, (float) (0.25 * std::sin (2.0 * M_PI * (220.0 + 5.0 * c) * t)
-                                           + 0.15 * std::sin (2.0 * M_PI * 1250.0 * t + c)
-                                           + 0.1 * std::exp (-30.0 * std::fmod (t, 0.25)) * std::sin (2.0 * M_PI * 2300.0 * t)));
+            r.in.setSample (c, i, (float) (0.25 * std::sin (2.0 * M_PI * (220.0 + 5.0 * c) * t) + 0.15 * std::sin (2.0 * M_PI * 1250.0 * t + c) + 0.1 * std::exp (-30.0 * std::fmod (t, 0.25)) * std::sin (2.0 * M_PI * 2300.0 * t)));
         }
 
     juce::MidiBuffer midi;
@@ -225,11 +223,7 @@ TEST (Vst3Host, OffersMonoAndStereoInAnyPairingAndEachOutputCarriesSound)
         Set in, out;
         bool accepted;
     };
-    const Case cases[] = { { Set::mono(), Set::mono(), true },           { Set::stereo(), Set::stereo(), true },
-                           { Set::mono(), Set::stereo(), true },         { Set::stereo(), Set::mono(), true },
-                           { Set::create5point1(), Set::create5point1(), false },
-                           { Set::createLCR(), Set::createLCR(), false },
-                           { Set::stereo(), Set::createLCR(), false } };
+    const Case cases[] = { { Set::mono(), Set::mono(), true }, { Set::stereo(), Set::stereo(), true }, { Set::mono(), Set::stereo(), true }, { Set::stereo(), Set::mono(), true }, { Set::create5point1(), Set::create5point1(), false }, { Set::createLCR(), Set::createLCR(), false }, { Set::stereo(), Set::createLCR(), false } };
 
     auto instance = load();
 
@@ -323,10 +317,7 @@ TEST (Vst3Host, EveryParameterIsSetThroughTheHostAndRestoredIntoAFreshInstance)
         const char* text;
     };
     // Away from every default, as the plug-in shows them back to the host.
-    const Setting settings[] = { { "Input Gain", 0.3125f, "-7.50 dB" },   { "Output Gain", 0.58125f, "3.25 dB" },
-                                 { "Depth", 0.8f, "9.0" },             { "Depth EQ", 0.8f, "3.4" },
-                                 { "Depth EQ Switch", 0.0f, "Off" },   { "IO Link Switch", 1.0f, "On" },
-                                 { "Bypass", 1.0f, "On" } };
+    const Setting settings[] = { { "Input Gain", 0.3125f, "-7.50 dB" }, { "Output Gain", 0.58125f, "3.25 dB" }, { "Depth", 0.8f, "9.0" }, { "Depth EQ", 0.8f, "3.4" }, { "Depth EQ Switch", 0.0f, "Off" }, { "IO Link Switch", 1.0f, "On" }, { "Bypass", 1.0f, "On" } };
 
     juce::MemoryBlock state;
     {

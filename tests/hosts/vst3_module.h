@@ -22,7 +22,7 @@ public:
             throw std::runtime_error (dlerror());
 
         auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (dlsym (handle, "GetPluginFactory"));
+        auto getFactory = reinterpret_cast<IPluginFactory*(PLUGIN_API*) ()> (dlsym (handle, "GetPluginFactory"));
 
         if (entry == nullptr || getFactory == nullptr || ! entry (handle))
             throw std::runtime_error ("not a VST3 module");

@@ -399,7 +399,8 @@ int main (int argc, char** argv)
     }
     catch (const UsageError& e)
     {
-        std::cerr << "brummel-render: " << e.what() << "\n" << usage;
+        std::cerr << "brummel-render: " << e.what() << "\n"
+                  << usage;
         return 2;
     }
     catch (const std::exception& e)
