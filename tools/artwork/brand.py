@@ -1,9 +1,9 @@
 """The maker's wordmark, TESSARY in spaced gold capitals, and its two logo
 button images. The bypass cover and the information panel reuse the same
 drawing so the wordmark is one thing everywhere."""
-import look
-from lettering import SANS, text
-from raster import Layer
+from . import look
+from .lettering import SANS, text
+from .raster import Layer
 
 WORD = "TESSARY"
 SIZE = 15.0

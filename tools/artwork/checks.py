@@ -9,12 +9,12 @@ import math
 
 import numpy as np
 
-import depth
-import eq
-import geometry as geo
-import look
-import shapes
-from raster import Layer
+from . import depth
+from . import eq
+from . import geometry as geo
+from . import look
+from . import shapes
+from .raster import Layer
 
 FACE = np.array(look.FACE)
 

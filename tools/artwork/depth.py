@@ -9,11 +9,11 @@ than the slice can ever be, and only outside that groove is the disc dark.
 """
 import numpy as np
 
-import geometry as geo
-import look
-import shapes as sh
-from lettering import SANS_BOLD, text
-from raster import Layer
+from . import geometry as geo
+from . import look
+from . import shapes as sh
+from .lettering import SANS_BOLD, text
+from .raster import Layer
 
 CX = CY = 135.5
 BAND_IN, BAND_OUT = geo.DEPTH_BAND

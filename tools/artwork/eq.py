@@ -11,11 +11,11 @@ wholly outside it.
 """
 import numpy as np
 
-import geometry as geo
-import look
-import shapes as sh
-from lettering import SANS_BOLD, text
-from raster import Layer
+from . import geometry as geo
+from . import look
+from . import shapes as sh
+from .lettering import SANS_BOLD, text
+from .raster import Layer
 
 CX, CY = geo.EQ_CENTRE
 R_IN, R_OUT = geo.EQ_RADII

@@ -1,7 +1,6 @@
-#!/usr/bin/env -S /usr/bin/python3
 """Draws every image of the editor and writes them as PNG files.
 
-    /usr/bin/python3 tools/artwork/generate.py [--out DIR] [--only NAME ...]
+    /usr/bin/python3 -m tools.artwork.generate [--out DIR] [--only NAME ...]
 
 Needs Debian's Python with python3-pil and python3-numpy, and the DejaVu
 fonts (fonts-dejavu-core). The output is the same byte for byte on every run.
@@ -11,16 +10,15 @@ import os
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import brand  # noqa: E402
-import checks  # noqa: E402
-import depth  # noqa: E402
-import eq  # noqa: E402
-import io_column  # noqa: E402
-import overlays  # noqa: E402
-import panel  # noqa: E402
-import pills  # noqa: E402
+from . import brand
+from . import checks
+from . import depth
+from . import eq
+from . import io_column
+from . import overlays
+from . import panel
+from . import pills
 
 DEFAULT_OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                            "resources", "images")

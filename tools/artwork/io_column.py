@@ -1,9 +1,9 @@
 """The input/output column: gain slider thumb, level bar and link switch."""
 import numpy as np
 
-import look
-import shapes as sh
-from raster import Layer
+from . import look
+from . import shapes as sh
+from .raster import Layer
 
 
 def thumb_image():

@@ -2,12 +2,12 @@
 information panel."""
 import numpy as np
 
-import brand
-import geometry as geo
-import look
-import shapes as sh
-from lettering import SANS, SANS_BOLD, SANS_LIGHT, measure, text
-from raster import Layer
+from . import brand
+from . import geometry as geo
+from . import look
+from . import shapes as sh
+from .lettering import SANS, SANS_BOLD, SANS_LIGHT, measure, text
+from .raster import Layer
 
 
 def bypass_cover_image():

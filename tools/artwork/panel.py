@@ -10,11 +10,11 @@ import math
 
 import numpy as np
 
-import geometry as geo
-import look
-import shapes as sh
-from lettering import SANS, SANS_BOLD, text
-from raster import Layer
+from . import geometry as geo
+from . import look
+from . import shapes as sh
+from .lettering import SANS, SANS_BOLD, text
+from .raster import Layer
 
 FRAME = 9.0
 

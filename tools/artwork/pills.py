@@ -6,10 +6,10 @@ spot, so the pill is 220 x 54 PNG pixels in both and pressing only drops the
 shadow and darkens it. Sizes below are in PNG pixels for that reason and
 converted to each layer's design units.
 """
-import look
-import shapes as sh
-from lettering import SANS, measure, text
-from raster import Layer
+from . import look
+from . import shapes as sh
+from .lettering import SANS, measure, text
+from .raster import Layer
 
 PILL = (220.0, 54.0)
 TEXT_PX = 31.0

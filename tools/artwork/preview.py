@@ -1,7 +1,6 @@
-#!/usr/bin/env -S /usr/bin/python3
 """Composes a mock-up of the editor window from the generated images.
 
-    /usr/bin/python3 tools/artwork/preview.py [--zoom Z] [--out FILE] [state options]
+    /usr/bin/python3 -m tools.artwork.preview [--zoom Z] [--out FILE] [state options]
 
 It follows the editor's drawing: each PNG halved once when loaded and
 stretched into its rectangle when drawn, the Depth slice, the Depth EQ mask
@@ -16,10 +15,9 @@ import sys
 
 from PIL import Image, ImageDraw, ImageFont
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import geometry as geo  # noqa: E402
-import look  # noqa: E402
+from . import geometry as geo
+from . import look
 
 IMAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "images")
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"

@@ -1,10 +1,9 @@
-#!/usr/bin/env -S /usr/bin/python3
 """ESR of the plug-in's real output against the target, over the panel's grid
 (Depth -15 .. 15 in steps of 5 by Depth EQ off, 1, 2, 3, 4), measured through
 the renderer, so the C++ engine with the embedded documents, its resampling
 and anti-alias filter are all in the figure.
 
-    /usr/bin/python3 tools/training/engine_esr.py --rate 96000 [--host 44100] [--renderer PATH] [--out FILE]
+    /usr/bin/python3 -m tools.model.engine_esr --rate 96000 [--host 44100] [--renderer PATH] [--out FILE]
 
 --rate names the model: 96000 runs the renderer at a 48 kHz host rate, 192000
 at 96 kHz, so the engine picks that document; --host names another host rate
@@ -32,12 +31,12 @@ import numpy as np
 from scipy.signal import ellip, resample_poly, sosfiltfilt
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
 
-import material  # noqa: E402
-import target  # noqa: E402
-from panel import (DEFAULT_RENDERER, DEPTH_EQS, DEPTHS, PRE_EMPHASIS, Renderer, esr, knob_args,  # noqa: E402
-                   table, write_report)
+from . import material
+from . import target
+from .measures import PRE_EMPHASIS, esr
+from .renderer import DEFAULT_RENDERER, Renderer, knob_args
+from .reports import DEPTHS, DEPTH_EQS
 SETTLE_S = 0.05
 MAX_DELAY = 64  # host samples searched for the engine's delay
 

@@ -1,8 +1,7 @@
-#!/usr/bin/env -S /usr/bin/python3
 """ESR of a trained checkpoint against the target on held-out material, over
 the panel's grid: Depth -15 .. 15 in steps of 5 by Depth EQ off, 1, 2, 3, 4.
 
-    /usr/bin/python3 tools/training/evaluate.py --rate 96000 [--checkpoint PATH] [--out FILE]
+    /usr/bin/python3 -m tools.model.evaluate --rate 96000 [--checkpoint PATH] [--out FILE]
 
 This runs the network in PyTorch. The renderer (the C++ engine) adds the
 resampling around it, so its figures are the ones to publish once trained
@@ -17,15 +16,13 @@ import numpy as np
 import torch
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-# Last: tools/model has a target.py of its own (the placeholder fit's).
-sys.path.append(os.path.join(HERE, "..", "model"))
 
-import material  # noqa: E402
-import target  # noqa: E402
-from brummel_model import KERNEL  # noqa: E402
-from panel import DEPTH_EQS, DEPTHS, PRE_EMPHASIS, esr, table, write_report  # noqa: E402
-from train import checkpoint_path, new_model  # noqa: E402
+from . import material
+from . import target
+from .network import KERNEL
+from .measures import PRE_EMPHASIS, esr
+from .reports import DEPTHS, DEPTH_EQS, table, write_report
+from .train import checkpoint_path, new_model
 
 WINDOW_S = 0.5  # --seconds overrides
 SETTLE_S = 0.05  # both sides start from silence; the first 50 ms are not scored

@@ -1,9 +1,8 @@
-#!/usr/bin/env -S /usr/bin/python3
 """Writes a model document from a training checkpoint, in the exact layout of
 tools/model/document.py, with the reference keys recomputed for the trained
 weights.
 
-    /usr/bin/python3 tools/training/export.py --rate 96000 [--checkpoint PATH] [--out DIR]
+    /usr/bin/python3 -m tools.model.export --rate 96000 [--checkpoint PATH] [--out DIR]
 
 The default output is tools/training/out/, so a half-trained model can be
 listened to through the renderer without touching resources/; copying into
@@ -22,13 +21,10 @@ import numpy as np
 import torch
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-# Last: tools/model has a target.py of its own (the placeholder fit's).
-sys.path.append(os.path.join(HERE, "..", "model"))
 
-import document  # noqa: E402
-import signals  # noqa: E402
-from train import checkpoint_path, new_model  # noqa: E402
+from . import document
+from . import signals
+from .train import checkpoint_path, new_model
 
 NAMES = {96000: ("params_48x2.json", 0), 192000: ("params_96x2.json", 1)}
 GENERATOR_SEED = 1207

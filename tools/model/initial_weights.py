@@ -10,7 +10,7 @@ weight. So d picks the unit's pole and d = -2 makes it memoryless.
 import numpy as np
 import torch
 
-from brummel_model import HIDDEN, KERNEL
+from .network import HIDDEN, KERNEL
 
 TAIL_LEVEL = 0.005
 TAIL_END_DB = -40.0

@@ -1,11 +1,10 @@
-#!/usr/bin/env -S /usr/bin/python3
 """Loudness change of the plug-in on real programme: held-out speech and music
 (clips training never saw) and pink noise, rendered at a host rate for every
 Depth EQ setting at Depth -15, -7.5, +7.5 and +15, measured as integrated
 loudness (ITU-R BS.1770: K-weighting, 400 ms blocks, absolute and relative
 gates) against the same clip through the plug-in at Depth 0.
 
-    /usr/bin/python3 tools/training/loudness.py [--host 48000] [--out FILE]
+    /usr/bin/python3 -m tools.model.loudness_report [--host 48000] [--out FILE]
 
 Pink noise has far more treble than programme, whose long-term spectrum falls
 about 6 dB per octave above 500 Hz, so a trim set on noise says little about
@@ -17,63 +16,16 @@ import sys
 from fractions import Fraction
 
 import numpy as np
-from scipy.signal import lfilter, resample_poly
+from scipy.signal import resample_poly
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
 
-import material  # noqa: E402
-from panel import DEFAULT_RENDERER, DEPTH_EQS, Renderer, knob_args, write_report  # noqa: E402
+from . import material
+from .measures import integrated_loudness, pink_noise
+from .renderer import DEFAULT_RENDERER, Renderer, knob_args
+from .reports import DEPTH_EQS, write_report
 
 DEPTHS = [-15, -7.5, 7.5, 15]
-
-
-def k_weighting(rate):
-    """The two K-weighting stages of BS.1770 (high shelf, then high pass) at any
-    rate, from their analogue prototypes."""
-    # Shelf: +4 dB above about 1.7 kHz; high pass at 38 Hz (Q 0.5).
-    f0, gain_db, q = 1681.974450955533, 3.999843853973347, 0.7071752369554196
-    k = np.tan(np.pi * f0 / rate)
-    vh = 10 ** (gain_db / 20)
-    vb = vh ** 0.4996667741545416
-    a0 = 1 + k / q + k * k
-    shelf_b = [(vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0]
-    shelf_a = [1.0, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0]
-    f1, q1 = 38.13547087602444, 0.5003270373238773
-    k = np.tan(np.pi * f1 / rate)
-    a0 = 1 + k / q1 + k * k
-    hp_b = [1.0, -2.0, 1.0]
-    hp_a = [1.0, 2 * (k * k - 1) / a0, (1 - k / q1 + k * k) / a0]
-    return (shelf_b, shelf_a), (hp_b, hp_a)
-
-
-def integrated_loudness(x, rate):
-    """x [channels, N] -> LUFS, gated as BS.1770-4 gates it."""
-    (b1, a1), (b2, a2) = k_weighting(rate)
-    y = lfilter(b2, a2, lfilter(b1, a1, x, axis=1), axis=1)
-    block, hop = int(0.4 * rate), int(0.1 * rate)
-    powers = np.array([np.mean(y[:, s:s + block] ** 2, axis=1).sum()
-                       for s in range(0, y.shape[1] - block + 1, hop)])
-    if len(powers) == 0:
-        return -np.inf
-    lufs = -0.691 + 10 * np.log10(powers + 1e-30)
-    kept = powers[lufs > -70.0]
-    if len(kept) == 0:
-        return -np.inf
-    relative = -0.691 + 10 * np.log10(kept.mean()) - 10.0
-    kept = powers[(lufs > -70.0) & (lufs > relative)]
-    return float(-0.691 + 10 * np.log10(kept.mean()))
-
-
-def pink_noise(n, seed=7):
-    rng = np.random.default_rng(seed)
-    white = rng.standard_normal(n)
-    spectrum = np.fft.rfft(white)
-    f = np.fft.rfftfreq(n)
-    spectrum[1:] /= np.sqrt(f[1:])
-    spectrum[0] = 0
-    x = np.fft.irfft(spectrum, n)
-    return x / np.sqrt(np.mean(x ** 2)) * 10 ** (-20 / 20)
 
 
 def main():

@@ -1,9 +1,8 @@
-#!/usr/bin/env -S /usr/bin/python3
 """Training and held-out material from what Debian ships: General MIDI songs
 rendered by fluidsynth, espeak-ng speech, synthetic drums, chords, sweeps
 and noise.
 
-    /usr/bin/python3 tools/training/material.py [--cache DIR] [--force]
+    /usr/bin/python3 -m tools.model.material [--cache DIR] [--force]
 
 Everything is rendered at the host rate 48 kHz (what the plug-in mostly
 sees, so nothing above 24 kHz) and upsampled to both internal rates. The
@@ -23,8 +22,7 @@ import numpy as np
 from scipy.io import wavfile
 from scipy.signal import resample_poly
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import midi  # noqa: E402
+from . import midi
 
 HOST_RATE = 48000
 RATES = [96000, 192000]

@@ -1,11 +1,11 @@
-#!/usr/bin/env -S /usr/bin/python3
 """Recomputes a document's reference keys from its weights with plain numpy
 (no torch, none of the generator's code) and compares.
 
-    /usr/bin/python3 tools/model/verify_numpy.py resources/params_48x2.json [...]
+    /usr/bin/python3 -m tools.model.numpy_check resources/params_48x2.json [...]
 
 Exits nonzero if the layout is off or "y"/"hidden" differ by more than 1e-5.
 """
+import argparse
 import json
 import sys
 
@@ -70,6 +70,13 @@ def verify(path):
     return ok and diffs["y"] <= TOLERANCE and diffs["hidden"] <= TOLERANCE
 
 
-if __name__ == "__main__":
-    results = [verify(p) for p in sys.argv[1:]]
+def main() -> None:
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("documents", nargs="+", help="model documents to check")
+    args = ap.parse_args()
+    results = [verify(p) for p in args.documents]
     sys.exit(0 if results and all(results) else 1)
+
+
+if __name__ == "__main__":
+    main()

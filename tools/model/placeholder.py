@@ -1,10 +1,9 @@
-#!/usr/bin/env -S /usr/bin/python3
 """Builds, fits, checks and writes both placeholder model documents: a quick
 fit to a simple sound, for trying the engine with a model of known shape. The
 shipped documents are the trained ones from tools/training/, so the default
 output is tools/model/out/, never resources/.
 
-    /usr/bin/python3 tools/model/generate.py [--out DIR] [--seed N] [--steps N] [--only NAME]
+    /usr/bin/python3 -m tools.model.placeholder [--out DIR] [--seed N] [--steps N] [--only NAME]
 """
 import argparse
 import os
@@ -14,14 +13,13 @@ import time
 import numpy as np
 import torch
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import document  # noqa: E402
-import report  # noqa: E402
-import signals  # noqa: E402
-from brummel_model import BrummelNet  # noqa: E402
-from fit import fit  # noqa: E402
-from init_weights import initialise  # noqa: E402
+from . import document
+from . import placeholder_report as report
+from . import signals
+from .network import BrummelNet
+from .placeholder_fit import fit
+from .initial_weights import initialise
 
 # Document name -> internal sample rate: the plug-in oversamples by 2.
 VARIANTS = [("params_48x2.json", 96000.0), ("params_96x2.json", 192000.0)]

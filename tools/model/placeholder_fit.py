@@ -4,9 +4,9 @@ import math
 import numpy as np
 import torch
 
-import signals
-from brummel_model import KERNEL
-from target import target
+from . import signals
+from .network import KERNEL
+from .placeholder_target import target
 
 WARMUP = 64  # samples the cell gets to settle before the loss looks
 

@@ -7,8 +7,8 @@ never gets written out.
 import numpy as np
 import torch
 
-import signals
-from brummel_model import KERNEL
+from . import signals
+from .network import KERNEL
 
 EQS = [0.0, 0.2, 0.4, 0.6, 0.8]
 DEPTHS = [-1.0, -0.5, 0.0, 0.5, 1.0]

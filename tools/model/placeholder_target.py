@@ -4,6 +4,9 @@ forward (brighter), eq adds warmth, and a touch of tanh keeps the cell from
 being fitted as a purely linear filter.
 """
 import numpy as np
+from scipy.signal import lfilter
+
+from .target import one_pole_ba
 
 DEPTH_SHELF_HZ = 3000.0
 DEPTH_SHELF_DB = -5.0   # per unit of depth; positive depth = further away
@@ -15,20 +18,7 @@ DRIVE = 1.5
 
 def one_pole(x, fs, fc, highpass):
     """Bilinear first-order low- or highpass along the last axis, zero initial state."""
-    k = np.tan(np.pi * fc / fs)
-    a1 = (k - 1.0) / (k + 1.0)
-    if highpass:
-        b0, b1 = 1.0 / (1.0 + k), -1.0 / (1.0 + k)
-    else:
-        b0 = b1 = k / (1.0 + k)
-    y = np.empty_like(x)
-    xp = np.zeros(x.shape[:-1])
-    yp = np.zeros(x.shape[:-1])
-    for n in range(x.shape[-1]):
-        yp = b0 * x[..., n] + b1 * xp - a1 * yp
-        xp = x[..., n]
-        y[..., n] = yp
-    return y
+    return lfilter(*one_pole_ba(fc, fs, highpass), x, axis=-1)
 
 
 def target(s, knobs, fs):

@@ -1,8 +1,7 @@
-#!/usr/bin/env -S /usr/bin/python3
 """Pictures of what the plug-in does, every one measured through the renderer
 (the C++ engine with the embedded models), written as PNGs into docs/plots/.
 
-    /usr/bin/python3 tools/training/plots.py [--renderer PATH] [--out DIR]
+    /usr/bin/python3 -m tools.model.plots [--renderer PATH] [--out DIR]
 
 - response-48k.png, response-96k.png: small-signal frequency response for each
   Depth at each Depth EQ setting, from a 48 kHz host (the 96 kHz model) and a
@@ -29,9 +28,9 @@ import numpy as np  # noqa: E402
 from scipy.signal import csd, spectrogram, welch  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import target  # noqa: E402
-from panel import DEFAULT_RENDERER, DEPTH_EQS, DEPTHS, ROOT, Renderer, knob_args  # noqa: E402
+from . import target
+from .renderer import DEFAULT_RENDERER, ROOT, Renderer, knob_args
+from .reports import DEPTHS, DEPTH_EQS
 
 PRESETS = ["Default", "Front Kick", "Front Vocal", "Front Air", "More Color"]
 

@@ -1,8 +1,7 @@
-#!/usr/bin/env -S /usr/bin/python3
 """Small-signal response of a checkpoint next to the target's, at the panel's
 Depth EQ marks and Depth -15, 0, +15: the model's side of measure_target.py.
 
-    /usr/bin/python3 tools/training/response.py --rate 96000 [--checkpoint PATH]
+    /usr/bin/python3 -m tools.model.response --rate 96000 [--checkpoint PATH]
 """
 import argparse
 import os
@@ -12,13 +11,10 @@ import numpy as np
 import torch
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-# Last: tools/model has a target.py of its own (the placeholder fit's).
-sys.path.append(os.path.join(HERE, "..", "model"))
 
-import target  # noqa: E402
-from brummel_model import KERNEL  # noqa: E402
-from train import checkpoint_path, new_model  # noqa: E402
+from . import target
+from .network import KERNEL
+from .train import checkpoint_path, new_model
 
 EQS = [("off", 0.0), ("LF", 0.2), ("LM", 0.4), ("HM", 0.6), ("HF", 0.8)]
 DEPTHS = [-1.0, 0.0, 1.0]

@@ -1,55 +1,85 @@
-"""The sound the trained model learns, as plain DSP.
+"""The sound the trained model learns, as plain DSP: distance cues a knob can move.
 
 Per channel, at the internal rate fs, with d = depthAmount in [-1, 1] and
-e = eqAmount (0 = Depth EQ off, else 0.2 .. 0.8):
+e = eqAmount (0 = Depth EQ off, else 0.2 .. 0.8). Without reverb, the cues a
+listener reads as distance are level, spectral balance (presence, air
+absorption, proximity) and density; this target uses those and nothing else.
 
 1. Colour, before any filtering so the drive does not depend on the EQ:
        u = tanh(a x) / a,   a = 0.55 * 1.12**d
    Third harmonic ~ (a A)^2 / 12 for a sine of peak A: about 2.5 % at 0 dBFS
-   and 0.04 % at -18 dBFS with d = 0; forward (d > 0) drives a little harder
-   (the region then also lifts or lowers the harmonics that land in it).
+   and 0.04 % at -18 dBFS with d = 0.
 
-2. Region, all first order (sums of one-pole lowpasses, the shapes a bias-free
-   GRU unit makes on its own), g = 10**(G d / 20) - 1:
-   e >= 0.2: a two-octave band around fc = 250 * 10**(2.5 (e - 0.2)) Hz,
-       i.e. 250 Hz, 790 Hz, 2.5 kHz, 7.9 kHz at the four marks:
-       w = u + g (LP_2fc(u) - LP_fc/2(u)) / 0.6,  G = 7.5 dB
-       (the band term is exactly 0.6 with zero phase at fc, so before the
-       trim the centre moves by G d dB).
-   e = 0: a broadband tilt:
-       w = u + g HP_2k(u),  G = 9 dB
-       (before the trim lows keep their level and highs move by G d).
+2. Forward, d > 0: every filter term is a boost, so |H| >= 1 everywhere.
+       switch on:  w = u + gR (LP_2fc(u) - LP_fc/2(u)) / 0.6 + gP LP_200(u)
+       switch off: w = u + gT HP_2k(u)                        + gP LP_200(u)
+   gR = 10**(7.5 d/20) - 1 (presence at the mark), gT = 10**(6 d/20) - 1
+   (a high shelf: brighter is closer), gP = 10**(3 d/20) - 1 (the proximity
+   rise of a close directional microphone). fc = 250 * 10**(2.5 (e - 0.2)) Hz:
+   250 Hz, 790 Hz, 2.5 kHz and 7.9 kHz at the four marks. The band term is
+   exactly 0.6 with zero phase at fc.
 
-3. Loudness trim, a plain gain:
-       y = w * 10**((L(d) - P(d, e)) / 20),
-       L(d) = 0.75 d dB for d > 0, 0.6 d dB for d < 0
-   where P is the power gain of step 2's filter on pink noise (mean of |H|^2
-   over log-spaced frequencies 20 Hz .. 20 kHz). Broadband material therefore
-   gets 0.75 dB louder when fully forward and 0.6 dB quieter when fully back,
-   whatever the region. A first-order band has 6 dB/octave skirts, so a full
-   trim would take back most of the boost; L(d) spends the loudness budget on
-   keeping the region's change above 4 dB.
+3. Back, d < 0, at a distance D = 40 |d| metres:
+       v = u + cR (LP_2fc(u) - LP_fc/2(u)) / 0.6 + cP LP_200(u)
+   (no band term with the switch off), cR = 10**(-6 |d|/20) - 1,
+   cP = 10**(-3 |d|/20) - 1 (proximity taken away), then air absorption:
+       w = AIR_D(AIR_D(v)),  AIR_D: y[n] = (1 - p) v[n] + p y[n-1],
+       p = exp(-2 pi fc_air / fs),  fc_air = 61.1 kHz / sqrt(D).
+   Two chained one-poles lose about f^2 below their corner, as air does
+   (ISO 9613-1); the constant is a least-squares fit to ISO 9613-1 at 20 C and
+   50 % RH over 1 - 16 kHz and 5 - 40 m. At D = 0 the pole is at 0: identity.
 
-The one-poles are bilinear with prewarped corners, so the response at the
-corners is the same at 96 and 192 kHz.
+4. Level, a plain gain y = w * 10**(t/20) with
+       forward: t = max(-1, 2 d - Pref)      back: t = min(0, -3 |d| - Pref)
+   where Pref is the filter's power gain in dB on a programme-like reference
+   spectrum (see reference_weights). Forward may be trimmed by at most 1 dB,
+   so it never gets quieter; back never adds gain. On the reference both are
+   monotone in d: max(Pref - 1, 2 d) and min(Pref, -3 |d|).
+
+5. d = 0: y = u, exactly.
+
+The one-poles of steps 2 and 3 (except the air) are bilinear with prewarped
+corners, so their response at the corners is the same at 96 and 192 kHz. The
+air one-pole is the form a recurrent unit makes on its own (no zero at
+Nyquist); its pole moves with the knob.
 """
 import numpy as np
 from scipy.signal import lfilter
 
+from .measures import k_weighting
+
 DRIVE = 0.55
 DRIVE_PER_DEPTH = 1.12
-REGION_DB = 7.5
-TILT_DB = 9.0
-TILT_HZ = 2000.0
-FRONT_LEVEL_DB = 0.75  # per unit of depth, d > 0
-BACK_LEVEL_DB = 0.6    # per unit of depth, d < 0
+FRONT_REGION_DB = 7.5   # presence at the mark, d = +1
+BACK_REGION_DB = 6.0    # taken from the mark, d = -1
+SHELF_DB = 6.0          # high shelf with the switch off, d = +1
+SHELF_HZ = 2000.0
+PROXIMITY_DB = 3.0      # added at d = +1, taken away at d = -1
+PROXIMITY_HZ = 200.0
+FRONT_LEVEL_DB = 2.0    # per unit of depth on the reference, d > 0
+BACK_LEVEL_DB = 3.0     # per unit of depth on the reference, d < 0
+FRONT_MAX_TRIM_DB = 1.0
 LOWEST_FC = 250.0
 DECADES_PER_EQ = 2.5
 BAND_PEAK = 0.6  # |LP_2fc - LP_fc/2| at fc
+METRES_PER_DEPTH = 40.0
+AIR_HZ_AT_ONE_METRE = 61100.0  # fc_air = this / sqrt(D)
 
 
 def region_hz(eq):
     return LOWEST_FC * 10.0 ** (DECADES_PER_EQ * (eq - 0.2))
+
+
+def distance_m(depth):
+    return METRES_PER_DEPTH * max(0.0, -depth)
+
+
+def air_pole(depth, fs):
+    """The air one-pole's pole: 0 (identity) at D = 0."""
+    d = distance_m(depth)
+    if d <= 0.0:
+        return 0.0
+    return float(np.exp(-2.0 * np.pi * AIR_HZ_AT_ONE_METRE / np.sqrt(d) / fs))
 
 
 def one_pole_ba(fc, fs, highpass=False):
@@ -60,49 +90,110 @@ def one_pole_ba(fc, fs, highpass=False):
     return [k / (1.0 + k), k / (1.0 + k)], a
 
 
+def air_ba(depth, fs):
+    p = air_pole(depth, fs)
+    return [1.0 - p], [1.0, -p]
+
+
 def drive(depth):
     return DRIVE * DRIVE_PER_DEPTH ** depth
 
 
+def _gains(eq, depth):
+    """(band, shelf, proximity) gains of the filter terms for one setting."""
+    if depth >= 0.0:
+        band = 10.0 ** (FRONT_REGION_DB * depth / 20.0) - 1.0 if eq > 0.0 else 0.0
+        shelf = 10.0 ** (SHELF_DB * depth / 20.0) - 1.0 if eq <= 0.0 else 0.0
+    else:
+        band = 10.0 ** (BACK_REGION_DB * depth / 20.0) - 1.0 if eq > 0.0 else 0.0
+        shelf = 0.0
+    proximity = 10.0 ** (PROXIMITY_DB * depth / 20.0) - 1.0
+    return band, shelf, proximity
+
+
 def filter_response(f, fs, eq, depth):
-    """Complex response of step 2 at frequencies f (Hz)."""
-    zi = np.exp(-2j * np.pi * np.asarray(f) / fs)
+    """Complex response of steps 2 and 3 (no drive, no level) at f (Hz)."""
+    zi = np.exp(-2j * np.pi * np.asarray(f, dtype=np.float64) / fs)
 
     def h(ba):
         b, a = ba
-        return (b[0] + b[1] * zi) / (a[0] + a[1] * zi)
+        return (b[0] + (b[1] if len(b) > 1 else 0.0) * zi) / (a[0] + a[1] * zi)
 
-    if eq <= 0.0:
-        g = 10.0 ** (TILT_DB * depth / 20.0) - 1.0
-        return 1.0 + g * h(one_pole_ba(TILT_HZ, fs, highpass=True))
-    fc = region_hz(eq)
-    g = 10.0 ** (REGION_DB * depth / 20.0) - 1.0
-    band = h(one_pole_ba(2.0 * fc, fs)) - h(one_pole_ba(fc / 2.0, fs))
-    return 1.0 + g * band / BAND_PEAK
+    band, shelf, proximity = _gains(eq, depth)
+    r = 1.0 + proximity * h(one_pole_ba(PROXIMITY_HZ, fs))
+    if shelf:
+        r = r + shelf * h(one_pole_ba(SHELF_HZ, fs, highpass=True))
+    if band:
+        fc = region_hz(eq)
+        r = r + band * (h(one_pole_ba(2.0 * fc, fs)) - h(one_pole_ba(fc / 2.0, fs))) / BAND_PEAK
+    if depth < 0.0:
+        r = r * h(air_ba(depth, fs)) ** 2
+    return r
 
 
-_PINK_F = np.geomspace(20.0, 20000.0, 256)
+def _one_pole_response(fc, f, highpass=False):
+    s = 1j * np.asarray(f) / fc
+    return s / (1.0 + s) if highpass else 1.0 / (1.0 + s)
+
+
+def k_weighting_response(f):
+    """|K|^2 of ITU-R BS.1770 at f (Hz), from its 48 kHz design."""
+    z = np.exp(-2j * np.pi * np.asarray(f) / 48000.0)
+    r = np.ones_like(z)
+    for b, a in k_weighting(48000.0):
+        r = r * (b[0] + b[1] * z + b[2] * z * z) / (a[0] + a[1] * z + a[2] * z * z)
+    return np.abs(r) ** 2
+
+
+REFERENCE_F = np.geomspace(20.0, 20000.0, 512)
+
+
+def reference_weights(f=REFERENCE_F):
+    """Power per log-spaced point of the reference programme, K-weighted:
+    pink noise with one pole at 1 kHz and two at 50 Hz. Speech and music fall
+    about 6 dB per octave above 500 Hz and thin out below 50 Hz; pink noise
+    has far more treble than that, and trims set on it cut real programme."""
+    shape = (np.abs(_one_pole_response(1000.0, f)) ** 2
+             * np.abs(_one_pole_response(50.0, f, highpass=True)) ** 4)
+    w = shape * k_weighting_response(f)
+    return w / w.sum()
+
+
+_REFERENCE_W = reference_weights()
+
+
+def reference_gain_db(fs, eq, depth):
+    """Pref: the filter's power gain on the reference spectrum, dB."""
+    h2 = np.abs(filter_response(REFERENCE_F, fs, eq, depth)) ** 2
+    return float(10.0 * np.log10(np.sum(_REFERENCE_W * h2)))
 
 
 def trim_db(fs, eq, depth):
-    p = np.mean(np.abs(filter_response(_PINK_F, fs, eq, depth)) ** 2)
-    level = FRONT_LEVEL_DB * depth if depth > 0 else BACK_LEVEL_DB * depth
-    return level - 10.0 * np.log10(p)
+    if depth == 0.0:
+        return 0.0
+    pref = reference_gain_db(fs, eq, depth)
+    if depth > 0.0:
+        return max(-FRONT_MAX_TRIM_DB, FRONT_LEVEL_DB * depth - pref)
+    return min(0.0, BACK_LEVEL_DB * depth - pref)
 
 
 def process(x, fs, eq, depth):
     """x [..., T] float array, one knob setting -> y, same shape (float64)."""
     a = drive(depth)
     u = np.tanh(a * np.asarray(x, dtype=np.float64)) / a
-    if eq <= 0.0:
-        g = 10.0 ** (TILT_DB * depth / 20.0) - 1.0
-        w = u + g * lfilter(*one_pole_ba(TILT_HZ, fs, highpass=True), u, axis=-1)
-    else:
+    if depth == 0.0:
+        return u
+    band, shelf, proximity = _gains(eq, depth)
+    w = u + proximity * lfilter(*one_pole_ba(PROXIMITY_HZ, fs), u, axis=-1)
+    if shelf:
+        w = w + shelf * lfilter(*one_pole_ba(SHELF_HZ, fs, highpass=True), u, axis=-1)
+    if band:
         fc = region_hz(eq)
-        g = 10.0 ** (REGION_DB * depth / 20.0) - 1.0
-        band = (lfilter(*one_pole_ba(2.0 * fc, fs), u, axis=-1)
-                - lfilter(*one_pole_ba(fc / 2.0, fs), u, axis=-1))
-        w = u + (g / BAND_PEAK) * band
+        w = w + (band / BAND_PEAK) * (lfilter(*one_pole_ba(2.0 * fc, fs), u, axis=-1)
+                                      - lfilter(*one_pole_ba(fc / 2.0, fs), u, axis=-1))
+    if depth < 0.0:
+        air = air_ba(depth, fs)
+        w = lfilter(*air, lfilter(*air, w, axis=-1), axis=-1)
     return w * 10.0 ** (trim_db(fs, eq, depth) / 20.0)
 
 

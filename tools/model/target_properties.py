@@ -1,8 +1,7 @@
-#!/usr/bin/env -S /usr/bin/python3
 """Measures the target effect against the properties it promises and prints them.
 
-    /usr/bin/python3 tools/training/measure_target.py [--fs 96000]
-    /usr/bin/python3 tools/training/measure_target.py --engine 48000 [--renderer PATH]
+    /usr/bin/python3 -m tools.model.target_properties [--fs 96000]
+    /usr/bin/python3 -m tools.model.target_properties --engine 48000 [--renderer PATH]
 
 With --engine the same measurements run on the plug-in itself, through the
 renderer at that host rate (48000 uses the 96 kHz model, 96000 the 192 kHz
@@ -14,9 +13,8 @@ import sys
 
 import numpy as np
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import target  # noqa: E402
-from panel import DEFAULT_RENDERER, Renderer  # noqa: E402
+from . import target
+from .renderer import DEFAULT_RENDERER, Renderer
 
 DEPTHS = [-15, -10, -5, 0, 5, 10, 15]
 EQS = [("off", 0.0), ("LF", 0.2), ("LM", 0.4), ("HM", 0.6), ("HF", 0.8)]

@@ -1,9 +1,8 @@
-#!/usr/bin/env -S /usr/bin/python3
 """Trains the Brummel network towards target.py on the training material.
 
-    /usr/bin/python3 tools/training/train.py --rate 96000 [--steps N] [--fresh]
+    /usr/bin/python3 -m tools.model.train --rate 96000 [--steps N] [--fresh]
 
-Resumes from tools/training/checkpoints/brummel-<rate>.pt when it exists, so
+Resumes from tools/model/checkpoints/brummel-<rate>.pt when it exists, so
 the same command continues an interrupted run; --fresh starts over. Runs on
 the CPU with a fixed seed; a resumed run restores the random streams too, so
 stopping and resuming only costs the steps since the last checkpoint.
@@ -17,15 +16,13 @@ import numpy as np
 import torch
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-# Last: tools/model has a target.py of its own (the placeholder fit's).
-sys.path.append(os.path.join(HERE, "..", "model"))
 
-import material  # noqa: E402
-import target  # noqa: E402
-from brummel_model import KERNEL, BrummelNet  # noqa: E402
-from init_weights import initialise  # noqa: E402
-from panel import PRE_EMPHASIS  # noqa: E402
+from . import material
+from . import target
+from .network import KERNEL, BrummelNet
+from .initial_weights import initialise
+from . import measures
+from .measures import PRE_EMPHASIS
 
 CHECKPOINTS = os.path.join(HERE, "checkpoints")
 EQ_MARKS = [0.2, 0.4, 0.6, 0.8]
@@ -57,7 +54,12 @@ def sample_knobs(rng, batch):
     u = rng.uniform(size=batch)
     eq = np.where(u < 0.25, 0.0,
                   np.where(u < 0.6, rng.choice(EQ_MARKS, batch), rng.uniform(0.2, 0.8, batch)))
-    depth = rng.uniform(-1.0, 1.0, batch)
+    # Depth 0 must be transparent to within a fraction of a dB while the air
+    # poles next to it are already moving, so it and its neighbourhood get
+    # extra windows: exactly 0 a tenth of the time, |d| < 0.1 another 15 %.
+    v = rng.uniform(size=batch)
+    depth = np.where(v < 0.1, 0.0,
+                     np.where(v < 0.25, rng.uniform(-0.1, 0.1, batch), rng.uniform(-1.0, 1.0, batch)))
     return np.stack([eq, depth], axis=1)
 
 
@@ -81,24 +83,15 @@ def sample_audio(rng, audio, batch, n, scored):
     return out
 
 
-def pre_emphasis(x, coeff=PRE_EMPHASIS):
-    return x[..., 1:] - coeff * x[..., :-1]
+def quiet_floor(t):
+    """-60 dBFS RMS over a window: keeps a window that fades out inside the
+    scored part from weighing a thousand times more than the rest."""
+    return 1e-6 * t.shape[-2] * t.shape[-1]
 
 
-def esr(y, t, coeff=None):
-    """Per-row error-to-signal ratio, then the batch mean: quiet windows count
-    as much as loud ones."""
-    if coeff:
-        y, t = pre_emphasis(y, coeff), pre_emphasis(t, coeff)
-    return energy_ratio(y - t, t)
-
-
-def energy_ratio(e, t):
-    """Per-row energy of e against the energy of t, then the batch mean."""
-    # The floor (-60 dBFS RMS) keeps a window that fades out inside the scored
-    # part from weighing a thousand times more than the rest.
-    floor = 1e-6 * t.shape[1] * t.shape[2]
-    return ((e ** 2).sum(dim=(1, 2)) / ((t ** 2).sum(dim=(1, 2)) + floor)).mean()
+def loss_esr(y, t, coeff=None):
+    """ESR per window, then the batch mean: quiet windows count as much as loud ones."""
+    return measures.esr(y, t, coeff, quiet_floor(t)).mean()
 
 
 def dc_term(y, t):
@@ -131,16 +124,21 @@ def main():
     ap.add_argument("--every", type=int, default=25, help="checkpoint every N steps")
     ap.add_argument("--plain-weight", type=float, default=0.0,
                     help="weight of ESR without pre-emphasis added to the loss")
-    ap.add_argument("--odd-weight", type=float, default=0.0,
+    ap.add_argument("--even-weight", type=float, default=0.0,
                     help="weight of the even-part term: the target is odd, f(-x) = -f(x), so the"
                          " model's even harmonics are error that ESR alone barely sees")
-    ap.add_argument("--odd-from", type=int, default=0, help="step from which the even-part term applies")
-    ap.add_argument("--odd-windows", type=int, default=8, help="windows per batch also run negated")
+    ap.add_argument("--even-from", type=int, default=0, help="step from which the even-part term applies")
+    ap.add_argument("--even-windows", type=int, default=8, help="windows per batch also run negated")
     ap.add_argument("--tag", default="", help="names a side run: brummel-<rate>-<tag>.pt")
     ap.add_argument("--fresh", action="store_true")
+    ap.add_argument("--init-from", metavar="CHECKPOINT",
+                    help="start a new run from this checkpoint's network weights (not its optimiser)")
     args = ap.parse_args()
 
     torch.set_num_threads(min(args.threads, 2))
+    # A trained cell's decaying states reach denormal range, which costs half
+    # the speed of a step; values that small do not change the loss.
+    torch.set_flush_denormal(True)
     fs = float(args.rate)
     # The cell starts from zero state in every window; the lowest corner the
     # target uses (125 Hz) has decayed to 1.5 % after this many samples.
@@ -155,7 +153,11 @@ def main():
     opt = torch.optim.Adam(params, lr=args.lr)
     rng = np.random.default_rng(args.seed)
     step, history = 0, []
-    if os.path.exists(path) and not args.fresh:
+    resume = os.path.exists(path) and not args.fresh
+    if args.init_from and not resume:
+        model.load_state_dict(torch.load(args.init_from)["model"])
+        print(f"initialised from {args.init_from}", flush=True)
+    if resume:
         state = torch.load(path)
         model.load_state_dict(state["model"])
         opt.load_state_dict(state["optimizer"])
@@ -172,18 +174,19 @@ def main():
         x = sample_audio(rng, audio, args.batch, n, args.length)
         knobs = sample_knobs(rng, args.batch)
         want = torch.from_numpy(target.batch(x, knobs, fs)[:, :, KERNEL - 1 + warmup:]).float()
-        odd = args.odd_weight > 0 and step >= args.odd_from
-        k = args.odd_windows if odd else 0
+        even = args.even_weight > 0 and step >= args.even_from
+        k = args.even_windows if even else 0
         xs, ks = np.concatenate([x, -x[:k]]), np.concatenate([knobs, knobs[:k]])
         y, _ = model(torch.from_numpy(xs).float(), torch.from_numpy(ks).float())
         y, negated = y[:args.batch, :, warmup:], y[args.batch:, :, warmup:]
-        pre = esr(y, want, PRE_EMPHASIS)
-        plain = esr(y, want)
+        pre = loss_esr(y, want, PRE_EMPHASIS)
+        plain = loss_esr(y, want)
         loss = pre + dc_term(y, want) + args.plain_weight * plain
-        if odd:
+        if even:
             # The even part of the response, (f(x) + f(-x)) / 2, against the target's
             # energy: zero for the target, so all of it is error.
-            loss = loss + args.odd_weight * energy_ratio((y[:k] + negated) / 2, want[:k])
+            loss = loss + args.even_weight * measures.energy_ratio(
+                (y[:k] + negated) / 2, want[:k], quiet_floor(want)).mean()
         opt.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(params, 1.0)
