@@ -9,6 +9,8 @@ import json
 import numpy as np
 import torch
 
+from .network import BrummelNet
+
 REFERENCE_EQ = 0.6
 REFERENCE_DEPTH = 2.0 / 3.0
 
@@ -36,12 +38,12 @@ LENGTHS = {
 }
 
 
-def flat(t):
+def flat(t: torch.Tensor) -> list:
     return [float(v) for v in np.asarray(t, dtype=np.float32).reshape(-1)]
 
 
 @torch.no_grad()
-def reference_run(model, x):
+def reference_run(model: BrummelNet, x: np.ndarray) -> tuple:
     """x float32 [2, 4096] -> ih, hh, y [2, 2049], final hidden, all float32 torch."""
     # Built from a float32 tensor so both knobs are rounded to float32 first.
     knobs = torch.tensor([[REFERENCE_EQ, REFERENCE_DEPTH]], dtype=torch.float32)
@@ -50,7 +52,7 @@ def reference_run(model, x):
     return ih[0], hh[0], y[0], h[0]
 
 
-def build(model, x):
+def build(model: BrummelNet, x: np.ndarray) -> dict:
     x = np.ascontiguousarray(x, dtype=np.float32)
     ih, hh, y, h = reference_run(model, x)
     doc = {"hidden": flat(h), "x": flat(x), "y": flat(y), "ih": flat(ih), "hh": flat(hh)}
@@ -65,7 +67,7 @@ def build(model, x):
     return {k: doc[k] for k in KEYS}
 
 
-def write(path, doc):
+def write(path: str, doc: dict) -> None:
     # allow_nan=False: a NaN would be written as bare NaN, which is not JSON.
     text = json.dumps(doc, separators=(", ", ": "), allow_nan=False)
     with open(path, "w", encoding="ascii", newline="") as f:

@@ -21,38 +21,36 @@ and without pre-emphasis once more with both sides band-limited to 20 kHz: the
 material reaches 24 kHz, and the engine's rate conversion keeps 20 kHz and
 rolls off above it.
 """
+from typing import Optional
 import argparse
-import os
-import sys
 import time
 from fractions import Fraction
 
 import numpy as np
 from scipy.signal import ellip, resample_poly, sosfiltfilt
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 from . import material
 from . import target
 from .measures import PRE_EMPHASIS, esr
 from .renderer import DEFAULT_RENDERER, Renderer, knob_args
-from .reports import DEPTHS, DEPTH_EQS
+from .reports import DEPTHS, DEPTH_EQS, table, write_report
 SETTLE_S = 0.05
 MAX_DELAY = 64  # host samples searched for the engine's delay
 
 
-def to_host(x, rate, host):
+def to_host(x: np.ndarray, rate: int, host: int) -> np.ndarray:
     ratio = Fraction(host, rate)
     return resample_poly(x, ratio.numerator, ratio.denominator, axis=1)
 
 
-def reference(x_internal, rate, host, depth, depth_eq):
+def reference(x_internal: np.ndarray, rate: int, host: int, depth: float, depth_eq: Optional[int]) -> np.ndarray:
     e = 0.0 if depth_eq is None else depth_eq / 5.0
     t = target.process(x_internal, float(rate), e, depth / 15.0)
     return to_host(t, rate, host)
 
 
-def fractional_shift(x, delay):
+def fractional_shift(x: np.ndarray, delay: float) -> np.ndarray:
     """Delays x [C, N] by `delay` samples (any real number) in the frequency
     domain; x is band-limited and padded, so the wrap-around is silence."""
     n = x.shape[1]
@@ -62,7 +60,7 @@ def fractional_shift(x, delay):
     return np.fft.irfft(spectrum * phase, size, axis=1)[:, :n]
 
 
-def measure_delay(y, t):
+def measure_delay(y: np.ndarray, t: np.ndarray) -> float:
     """The delay of y against t, to a hundredth of a sample: integer lag by
     cross-correlation, then refined by least squares over fractional shifts,
     on the loudest second so the search stays quick."""
@@ -80,12 +78,12 @@ def measure_delay(y, t):
     return float(candidates[int(np.argmin(errors))])
 
 
-def audible(x, rate):
+def audible(x: np.ndarray, rate: float) -> np.ndarray:
     """Zero-phase low-pass at 20 kHz, so both sides lose the same."""
     return sosfiltfilt(ellip(10, 0.01, 100, 20000.0, fs=rate, output="sos"), x, axis=-1)
 
 
-def main():
+def main() -> None:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--rate", type=int, choices=material.RATES, default=96000)
     ap.add_argument("--host", type=int, help="host rate (default: half the model's rate)")

@@ -9,17 +9,15 @@ documents are in resources/.
 """
 import argparse
 import os
-import sys
 import time
 
 import numpy as np
 import torch
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 from . import material
 from . import target
-from .network import KERNEL
+from .network import KERNEL, BrummelNet
 from .measures import PRE_EMPHASIS, esr
 from .reports import DEPTHS, DEPTH_EQS, table, write_report
 from .train import checkpoint_path, new_model
@@ -29,7 +27,7 @@ SETTLE_S = 0.05  # both sides start from silence; the first 50 ms are not scored
 CHUNK = 4096
 
 
-def windows(rate, seconds):
+def windows(rate: int, seconds: float):
     """One window per held-out clip, from its loudest half second, at the
     level material.py gave the clip."""
     audio, clips = material.load("heldout", rate)
@@ -46,7 +44,7 @@ def windows(rate, seconds):
 
 
 @torch.no_grad()
-def run_model(model, x, knobs):
+def run_model(model: BrummelNet, x: np.ndarray, knobs: np.ndarray) -> np.ndarray:
     s = model.convolve(torch.from_numpy(x).float())
     kn = torch.from_numpy(knobs).float()
     h, ys = None, []
@@ -56,7 +54,7 @@ def run_model(model, x, knobs):
     return torch.cat(ys, dim=2).double().numpy()
 
 
-def evaluate(model, rate, seconds=WINDOW_S):
+def evaluate(model: BrummelNet, rate: int, seconds: float = WINDOW_S) -> dict:
     fs = float(rate)
     wins = windows(rate, seconds)
     grid = [(d, q) for q in DEPTH_EQS for d in DEPTHS]
@@ -73,7 +71,7 @@ def evaluate(model, rate, seconds=WINDOW_S):
     return grid, pre.mean(axis=1), plain.mean(axis=1), [k for k, _ in wins], plain
 
 
-def main():
+def main() -> None:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--rate", type=int, choices=material.RATES, default=96000)
     ap.add_argument("--checkpoint")

@@ -15,7 +15,6 @@ flat to 20 kHz at every host rate, so the model needs no correction for it.
 """
 import argparse
 import os
-import sys
 
 import numpy as np
 import torch
@@ -30,7 +29,7 @@ NAMES = {96000: ("params_48x2.json", 0), 192000: ("params_96x2.json", 1)}
 GENERATOR_SEED = 1207
 
 
-def main():
+def main() -> None:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--rate", type=int, choices=sorted(NAMES), default=96000)
     ap.add_argument("--checkpoint")

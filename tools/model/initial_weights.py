@@ -10,7 +10,7 @@ weight. So d picks the unit's pole and d = -2 makes it memoryless.
 import numpy as np
 import torch
 
-from .network import HIDDEN, KERNEL
+from .network import HIDDEN, KERNEL, BrummelNet
 
 TAIL_LEVEL = 0.005
 TAIL_END_DB = -40.0
@@ -19,7 +19,7 @@ TAIL_END_DB = -40.0
 UNIT_CORNERS_HZ = [None, None, 8000.0, 3000.0, 1000.0, 400.0]
 
 
-def conv_kernel(rng):
+def conv_kernel(rng: np.random.Generator) -> np.ndarray:
     """Unit impulse on the current sample plus a faint decaying noise tail.
 
     The tail is small enough to leave the sound alone, but it makes every tap
@@ -33,7 +33,7 @@ def conv_kernel(rng):
     return w
 
 
-def cell_base(fs, rng):
+def cell_base(fs: float, rng: np.random.Generator):
     """Base W_ih [2, 36], W_hh [12, 36] and W_out [2, 12] for a clean pass-through."""
     w_ih = 0.01 * rng.standard_normal((2, 3 * HIDDEN))
     w_hh = 0.01 * rng.standard_normal((HIDDEN, 3 * HIDDEN))
@@ -52,7 +52,7 @@ def cell_base(fs, rng):
 
 
 @torch.no_grad()
-def initialise(model, fs, rng):
+def initialise(model: BrummelNet, fs: float, rng: np.random.Generator) -> None:
     model.conv_in.weight.copy_(torch.from_numpy(conv_kernel(rng)).view(1, 1, KERNEL))
     w_ih, w_hh, w_out = cell_base(fs, rng)
     # Knob influence starts weak; the fit grows it where the target needs it.

@@ -11,11 +11,11 @@ in about 15 seconds and gives the same files for the same seed. Held-out
 material uses other instruments, other texts and other seeds than the
 training set and is never read by train.py.
 """
+from typing import List, Tuple
 import argparse
 import json
 import os
 import subprocess
-import sys
 import tempfile
 
 import numpy as np
@@ -45,9 +45,21 @@ HELDOUT_TEXTS = [
 ]
 TRAIN_VOICES = ["en", "en-us+m3", "en+f2", "de", "fr+m1"]
 HELDOUT_VOICES = ["en-gb+f4", "es+m2"]
+# Programme for the listening measurements: songs, texts and voices that
+# neither training nor the held-out ESR uses.
+LISTENING_BANDS = [(33, 2, 68), (34, 19, 57), (38, 5, 74), (32, 25, 66), (36, 50, 61),
+                   (35, 0, 41), (37, 27, 22), (39, 81, 0)]
+LISTENING_TEXTS = [
+    "Bring the lead vocal a little closer and leave the choir where it is.",
+    "Every evening the old ferry crossed the river with its lights on.",
+    "Numbers, names and places were written on the back of the photograph.",
+    "Turn the page slowly, the ink is still wet on the last chapter.",
+]
+LISTENING_VOICES = ["en-us+f3", "en+m7", "en-gb+m2", "en-us+f4"]
+LISTENING_SECONDS = 8.0
 
 
-def read_wav(path):
+def read_wav(path: str) -> np.ndarray:
     rate, raw = wavfile.read(path)
     x = raw.astype(np.float64)
     if raw.dtype.kind == "i":
@@ -61,7 +73,7 @@ def read_wav(path):
     return x
 
 
-def render_song(rng, band, bars, drums, tmp):
+def render_song(rng: np.random.Generator, band: Tuple[int, int, int], bars: int, drums: bool, tmp: str) -> np.ndarray:
     mid = os.path.join(tmp, "song.mid")
     wav = os.path.join(tmp, "song.wav")
     midi.write(mid, midi.song(rng, bars, band, drums), bpm=int(rng.integers(80, 140)))
@@ -70,7 +82,7 @@ def render_song(rng, band, bars, drums, tmp):
     return read_wav(wav)
 
 
-def render_speech(rng, text, voice, tmp):
+def render_speech(rng: np.random.Generator, text: str, voice: str, tmp: str) -> np.ndarray:
     wav = os.path.join(tmp, "speech.wav")
     subprocess.run(["espeak-ng", "-v", voice, "-s", str(int(rng.integers(130, 190))),
                     "-p", str(int(rng.integers(20, 80))), "-w", wav, text], check=True)
@@ -80,7 +92,7 @@ def render_speech(rng, text, voice, tmp):
     return np.stack([np.sqrt(1 - pan) * x, np.sqrt(pan) * x])
 
 
-def drums(rng, seconds):
+def drums(rng: np.random.Generator, seconds: float) -> np.ndarray:
     """Kick-like pitch drops, snare-like noise bursts and hat ticks on a loose grid."""
     n = int(seconds * HOST_RATE)
     out = np.zeros((2, n))
@@ -104,7 +116,7 @@ def drums(rng, seconds):
     return out
 
 
-def chords(rng, seconds):
+def chords(rng: np.random.Generator, seconds: float) -> np.ndarray:
     """Held and plucked chords of harmonic tones, each note its own decay."""
     n = int(seconds * HOST_RATE)
     out = np.zeros((2, n))
@@ -127,7 +139,7 @@ def chords(rng, seconds):
     return out
 
 
-def sweeps(rng, seconds):
+def sweeps(rng: np.random.Generator, seconds: float) -> np.ndarray:
     """Log sine sweeps 20 Hz .. 20 kHz at a few levels, the channels a little apart."""
     n = int(seconds * HOST_RATE)
     t = np.arange(n) / HOST_RATE
@@ -137,7 +149,7 @@ def sweeps(rng, seconds):
     return np.stack([np.sin(phase), np.sin(phase + rng.uniform(0.2, 1.5))]) * level
 
 
-def noise(rng, seconds):
+def noise(rng: np.random.Generator, seconds: float) -> np.ndarray:
     """Coloured noise with a slowly moving level and width."""
     n = int(seconds * HOST_RATE)
     f = np.fft.rfftfreq(n, 1 / HOST_RATE)
@@ -148,7 +160,7 @@ def noise(rng, seconds):
     return x / np.std(x) * env
 
 
-def build_set(which, seed):
+def build_set(which: str, seed: int) -> Tuple[np.ndarray, List[dict]]:
     rng = np.random.default_rng(seed)
     train = which == "train"
     bands = TRAIN_BANDS if train else HELDOUT_BANDS
@@ -176,12 +188,12 @@ def build_set(which, seed):
     return np.concatenate(out, axis=1), index
 
 
-def paths(cache, which, rate):
+def paths(cache: str, which: str, rate: int) -> Tuple[str, str]:
     base = os.path.join(cache, f"{which}-{rate}")
     return base + ".npy", base + ".json"
 
 
-def load(which, rate, cache=DEFAULT_CACHE):
+def load(which: str, rate: int, cache: str = DEFAULT_CACHE) -> Tuple[np.ndarray, List[dict]]:
     """-> (float32 array [2, N] at `rate`, clip index with positions at `rate`)."""
     npy, js = paths(cache, which, rate)
     if not os.path.exists(npy):
@@ -194,7 +206,7 @@ def load(which, rate, cache=DEFAULT_CACHE):
     return np.load(npy, mmap_mode="r"), meta["clips"]
 
 
-def build(cache=DEFAULT_CACHE, force=False, seed=2026):
+def build(cache: str = DEFAULT_CACHE, force: bool = False, seed: int = 2026) -> None:
     os.makedirs(cache, exist_ok=True)
     for k, which in enumerate(["train", "heldout"]):
         if not force and all(os.path.exists(paths(cache, which, r)[0]) for r in RATES):
@@ -211,7 +223,33 @@ def build(cache=DEFAULT_CACHE, force=False, seed=2026):
             print(f"{npy}: {y.shape[1] / rate:.1f} s, {len(clips)} clips")
 
 
-def main():
+def listening(rate: int = HOST_RATE, cache: str = DEFAULT_CACHE, seed: int = 4242) -> List[Tuple[str, np.ndarray]]:
+    """-> [(kind, x [2, N])]: 8 songs and 4 spoken sentences of 8 s at -1 dBFS
+    peak, at `rate` (rendered at 48 kHz, upsampled by 2 or 4)."""
+    path = os.path.join(cache, f"listening-{VERSION}.npz")
+    if not os.path.exists(path):
+        rng = np.random.default_rng(seed)
+        n = int(LISTENING_SECONDS * HOST_RATE)
+        clips = []
+        with tempfile.TemporaryDirectory() as tmp:
+            for i, band in enumerate(LISTENING_BANDS):
+                clips.append(("music", render_song(rng, band, 8, drums=i % 4 != 3, tmp=tmp)))
+            for text, voice in zip(LISTENING_TEXTS, LISTENING_VOICES):
+                clips.append(("speech", render_speech(rng, text, voice, tmp)))
+        kinds, xs = [], []
+        for kind, x in clips:
+            x = np.pad(x, ((0, 0), (0, max(0, n - x.shape[1]))))[:, :n]
+            kinds.append(kind)
+            xs.append(x * (10 ** (-1 / 20) / np.max(np.abs(x))))
+        os.makedirs(cache, exist_ok=True)
+        np.savez(path, kinds=np.array(kinds), x=np.stack(xs))
+    data = np.load(path)
+    up = rate // HOST_RATE
+    xs = data["x"] if up == 1 else resample_poly(data["x"], up, 1, axis=2)
+    return list(zip([str(k) for k in data["kinds"]], xs))
+
+
+def main() -> None:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--cache", default=DEFAULT_CACHE)
     ap.add_argument("--force", action="store_true", help="rebuild even if the cache exists")

@@ -7,7 +7,6 @@ output is tools/model/out/, never resources/.
 """
 import argparse
 import os
-import sys
 import time
 
 import numpy as np
@@ -49,7 +48,7 @@ def make(name, fs, index, args):
     print(f"  y[2049:2053] = {doc['y'][2049:2053]}")
 
 
-def main():
+def main() -> None:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", default=DEFAULT_OUT, help="directory for the documents")
     ap.add_argument("--seed", type=int, default=1207)

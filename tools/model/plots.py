@@ -18,7 +18,6 @@ Takes about two minutes on one core.
 """
 import argparse
 import os
-import sys
 
 import matplotlib
 
@@ -27,7 +26,6 @@ import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 from scipy.signal import csd, spectrogram, welch  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 from . import target
 from .renderer import DEFAULT_RENDERER, ROOT, Renderer, knob_args
 from .reports import DEPTHS, DEPTH_EQS
@@ -182,7 +180,7 @@ def plot_sweep(renderer, out_dir):
     return path
 
 
-def main():
+def main() -> None:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--renderer", default=DEFAULT_RENDERER)
     ap.add_argument("--out", default=os.path.join(ROOT, "docs", "plots"))

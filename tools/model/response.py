@@ -4,13 +4,10 @@ Depth EQ marks and Depth -15, 0, +15: the model's side of measure_target.py.
     /usr/bin/python3 -m tools.model.response --rate 96000 [--checkpoint PATH]
 """
 import argparse
-import os
-import sys
 
 import numpy as np
 import torch
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 from . import target
 from .network import KERNEL
@@ -33,7 +30,7 @@ def model_response(model, knobs, fs):
     return f, np.fft.rfft(h, axis=1)
 
 
-def main():
+def main() -> None:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--rate", type=int, default=96000)
     ap.add_argument("--checkpoint")

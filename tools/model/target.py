@@ -43,6 +43,7 @@ corners, so their response at the corners is the same at 96 and 192 kHz. The
 air one-pole is the form a recurrent unit makes on its own (no zero at
 Nyquist); its pole moves with the knob.
 """
+from typing import List, Tuple
 import numpy as np
 from scipy.signal import lfilter
 
@@ -66,15 +67,15 @@ METRES_PER_DEPTH = 40.0
 AIR_HZ_AT_ONE_METRE = 61100.0  # fc_air = this / sqrt(D)
 
 
-def region_hz(eq):
+def region_hz(eq: float) -> float:
     return LOWEST_FC * 10.0 ** (DECADES_PER_EQ * (eq - 0.2))
 
 
-def distance_m(depth):
+def distance_m(depth: float) -> float:
     return METRES_PER_DEPTH * max(0.0, -depth)
 
 
-def air_pole(depth, fs):
+def air_pole(depth: float, fs: float) -> float:
     """The air one-pole's pole: 0 (identity) at D = 0."""
     d = distance_m(depth)
     if d <= 0.0:
@@ -82,7 +83,7 @@ def air_pole(depth, fs):
     return float(np.exp(-2.0 * np.pi * AIR_HZ_AT_ONE_METRE / np.sqrt(d) / fs))
 
 
-def one_pole_ba(fc, fs, highpass=False):
+def one_pole_ba(fc: float, fs: float, highpass: bool = False) -> Tuple[List[float], List[float]]:
     k = np.tan(np.pi * fc / fs)
     a = [1.0, (k - 1.0) / (k + 1.0)]
     if highpass:
@@ -90,12 +91,12 @@ def one_pole_ba(fc, fs, highpass=False):
     return [k / (1.0 + k), k / (1.0 + k)], a
 
 
-def air_ba(depth, fs):
+def air_ba(depth: float, fs: float) -> Tuple[List[float], List[float]]:
     p = air_pole(depth, fs)
     return [1.0 - p], [1.0, -p]
 
 
-def drive(depth):
+def drive(depth: float) -> float:
     return DRIVE * DRIVE_PER_DEPTH ** depth
 
 
@@ -111,7 +112,7 @@ def _gains(eq, depth):
     return band, shelf, proximity
 
 
-def filter_response(f, fs, eq, depth):
+def filter_response(f: np.ndarray, fs: float, eq: float, depth: float) -> np.ndarray:
     """Complex response of steps 2 and 3 (no drive, no level) at f (Hz)."""
     zi = np.exp(-2j * np.pi * np.asarray(f, dtype=np.float64) / fs)
 
@@ -136,7 +137,7 @@ def _one_pole_response(fc, f, highpass=False):
     return s / (1.0 + s) if highpass else 1.0 / (1.0 + s)
 
 
-def k_weighting_response(f):
+def k_weighting_response(f: np.ndarray) -> np.ndarray:
     """|K|^2 of ITU-R BS.1770 at f (Hz), from its 48 kHz design."""
     z = np.exp(-2j * np.pi * np.asarray(f) / 48000.0)
     r = np.ones_like(z)
@@ -148,7 +149,7 @@ def k_weighting_response(f):
 REFERENCE_F = np.geomspace(20.0, 20000.0, 512)
 
 
-def reference_weights(f=REFERENCE_F):
+def reference_weights(f: np.ndarray = REFERENCE_F) -> np.ndarray:
     """Power per log-spaced point of the reference programme, K-weighted:
     pink noise with one pole at 1 kHz and two at 50 Hz. Speech and music fall
     about 6 dB per octave above 500 Hz and thin out below 50 Hz; pink noise
@@ -162,13 +163,13 @@ def reference_weights(f=REFERENCE_F):
 _REFERENCE_W = reference_weights()
 
 
-def reference_gain_db(fs, eq, depth):
+def reference_gain_db(fs: float, eq: float, depth: float) -> float:
     """Pref: the filter's power gain on the reference spectrum, dB."""
     h2 = np.abs(filter_response(REFERENCE_F, fs, eq, depth)) ** 2
     return float(10.0 * np.log10(np.sum(_REFERENCE_W * h2)))
 
 
-def trim_db(fs, eq, depth):
+def trim_db(fs: float, eq: float, depth: float) -> float:
     if depth == 0.0:
         return 0.0
     pref = reference_gain_db(fs, eq, depth)
@@ -177,7 +178,7 @@ def trim_db(fs, eq, depth):
     return min(0.0, BACK_LEVEL_DB * depth - pref)
 
 
-def process(x, fs, eq, depth):
+def process(x: np.ndarray, fs: float, eq: float, depth: float) -> np.ndarray:
     """x [..., T] float array, one knob setting -> y, same shape (float64)."""
     a = drive(depth)
     u = np.tanh(a * np.asarray(x, dtype=np.float64)) / a
@@ -197,7 +198,7 @@ def process(x, fs, eq, depth):
     return w * 10.0 ** (trim_db(fs, eq, depth) / 20.0)
 
 
-def batch(x, knobs, fs):
+def batch(x: np.ndarray, knobs: np.ndarray, fs: float) -> np.ndarray:
     """x [B, 2, T], knobs [B, 2] rows of [eqAmount, depthAmount] -> [B, 2, T]."""
     return np.stack([process(x[i], fs, float(k[0]), float(k[1]))
                      for i, k in enumerate(knobs)])

@@ -9,7 +9,6 @@ stopping and resuming only costs the steps since the last checkpoint.
 """
 import argparse
 import os
-import sys
 import time
 
 import numpy as np
@@ -28,11 +27,11 @@ CHECKPOINTS = os.path.join(HERE, "checkpoints")
 EQ_MARKS = [0.2, 0.4, 0.6, 0.8]
 
 
-def checkpoint_path(rate, tag=""):
+def checkpoint_path(rate: int, tag: str = "") -> str:
     return os.path.join(CHECKPOINTS, f"brummel-{rate}{'-' + tag if tag else ''}.pt")
 
 
-def new_model(rate, seed):
+def new_model(rate: int, seed: int) -> BrummelNet:
     torch.manual_seed(seed)
     model = BrummelNet()
     initialise(model, float(rate), np.random.default_rng(seed))
@@ -47,7 +46,7 @@ def new_model(rate, seed):
     return model
 
 
-def sample_knobs(rng, batch):
+def sample_knobs(rng: np.random.Generator, batch: int) -> np.ndarray:
     """Whole range: Depth EQ off a quarter of the time, on the marks half the
     time (the panel's detents are where most users leave it), anywhere else
     on the rest."""
@@ -63,7 +62,7 @@ def sample_knobs(rng, batch):
     return np.stack([eq, depth], axis=1)
 
 
-def sample_audio(rng, audio, batch, n, scored):
+def sample_audio(rng: np.random.Generator, audio: np.ndarray, batch: int, n: int, scored: int) -> np.ndarray:
     """Random windows of the training material at levels from -30 dB to +4 dB
     against the -1 dBFS peak the clips are stored at; the top end covers
     inputs driven hot through the input gain."""
@@ -98,9 +97,9 @@ def dc_term(y, t):
     return (((y - t).mean(dim=2) ** 2).sum(dim=1) / ((t ** 2).mean(dim=(1, 2)) + 1e-10)).mean()
 
 
-def learning_rate(step, base):
+def learning_rate(step: int, base: float, halve_every: int = 2000) -> float:
     # A function of the step alone, so a resumed run continues the schedule.
-    return max(base * 0.5 ** (step / 2000.0), base / 20)
+    return max(base * 0.5 ** (step / halve_every), base / 20)
 
 
 def save(path, model, opt, step, rng, history, args):
@@ -112,13 +111,14 @@ def save(path, model, opt, step, rng, history, args):
     os.replace(tmp, path)  # a kill during the write leaves the old checkpoint
 
 
-def main():
+def main() -> None:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--rate", type=int, choices=material.RATES, default=96000)
     ap.add_argument("--steps", type=int, default=100000, help="stop after this many steps in total")
     ap.add_argument("--batch", type=int, default=32)
     ap.add_argument("--length", type=int, default=1024, help="samples per window the loss sees")
     ap.add_argument("--lr", type=float, default=3e-3)
+    ap.add_argument("--halve-every", type=int, default=2000, help="steps over which the learning rate halves")
     ap.add_argument("--seed", type=int, default=505)
     ap.add_argument("--threads", type=int, default=1)
     ap.add_argument("--every", type=int, default=25, help="checkpoint every N steps")
@@ -170,7 +170,7 @@ def main():
     acc, t0 = [], time.time()
     while step < args.steps:
         for g in opt.param_groups:
-            g["lr"] = learning_rate(step, args.lr)
+            g["lr"] = learning_rate(step, args.lr, args.halve_every)
         x = sample_audio(rng, audio, args.batch, n, args.length)
         knobs = sample_knobs(rng, args.batch)
         want = torch.from_numpy(target.batch(x, knobs, fs)[:, :, KERNEL - 1 + warmup:]).float()
@@ -197,7 +197,7 @@ def main():
             m = np.mean(acc, axis=0)
             history.append([step] + [float(v) for v in m])
             line = (f"step {step:6d}  loss {m[0]:.5f}  ESR pre {100 * m[1]:.3f} %  plain {100 * m[2]:.3f} %"
-                    f"  lr {learning_rate(step, args.lr):.2e}  {(time.time() - t0) / len(acc):.2f} s/step")
+                    f"  lr {learning_rate(step, args.lr, args.halve_every):.2e}  {(time.time() - t0) / len(acc):.2f} s/step")
             print(line, flush=True)
             log.write(line + "\n")
             log.flush()
