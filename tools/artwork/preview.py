@@ -11,7 +11,6 @@ plug-in too. --zoom 2 draws as a HiDPI screen would.
 import argparse
 import math
 import os
-import sys
 
 from PIL import Image, ImageDraw, ImageFont
 
