@@ -109,12 +109,15 @@ def loudness_changes(subject: Subject, clips, depths) -> Dict[Tuple[str, float],
 def check_loudness(subject: Subject, clips, report: Report) -> None:
     report.say("loudness on programme, output minus input, LU (min / median / max over 12 clips)")
     changes = loudness_changes(subject, clips, [-15, 0, 7.5, 15])
+    dry = [integrated_loudness(x, subject.rate) for _, x in clips]
     for name, _ in MARKS:
         row = "  ".join(f"{d:+5.1f}: {v.min():+5.2f} / {np.median(v):+5.2f} / {v.max():+5.2f}"
                         for d in (-15, 0, 7.5, 15) for v in [changes[(name, d)]])
         report.say(f"  {name:3s} {row}")
     worst0 = max(np.max(np.abs(changes[(n, 0)])) for n, _ in MARKS)
-    report.line(worst0 <= 0.2, f"Depth 0 changes loudness by at most 0.2 LU: {worst0:.2f}")
+    clip = int(np.argmax(np.abs(changes[("off", 0)])))
+    report.line(worst0 <= 0.2, f"Depth 0 changes loudness by at most 0.2 LU: {worst0:.2f}, on a {clips[clip][0]}"
+                f" clip at {dry[clip]:.1f} LUFS (the clips: {min(dry):.1f} .. {max(dry):.1f} LUFS, -1 dBFS peak)")
     quieter = min(changes[(n, d)].min() for n, _ in MARKS for d in (7.5, 15))
     report.line(quieter >= -0.5, f"forward makes no clip quieter than -0.5 LU: worst {quieter:+.2f}")
     medians = [np.median(changes[(n, 15)]) for n, _ in MARKS]

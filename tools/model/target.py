@@ -30,11 +30,12 @@ absorption, proximity) and density; this target uses those and nothing else.
    50 % RH over 1 - 16 kHz and 5 - 40 m. At D = 0 the pole is at 0: identity.
 
 4. Level, a plain gain y = w * 10**(t/20) with
-       forward: t = max(-1, 2 d - Pref)      back: t = min(0, -3 |d| - Pref)
+       forward: t = max(-1, 2.5 d - Pref)    back: t = min(0, -3 |d| - Pref)
    where Pref is the filter's power gain in dB on a programme-like reference
    spectrum (see reference_weights). Forward may be trimmed by at most 1 dB,
    so it never gets quieter; back never adds gain. On the reference both are
-   monotone in d: max(Pref - 1, 2 d) and min(Pref, -3 |d|).
+   monotone in d: max(Pref - 1, 2.5 d) and min(Pref, -3 |d|). (2.5 dB rather than
+   2: with 2, switch-off programme gained a median of only +2.1 LU at d = +1.)
 
 5. d = 0: y = u, exactly.
 
@@ -57,7 +58,7 @@ SHELF_DB = 6.0          # high shelf with the switch off, d = +1
 SHELF_HZ = 2000.0
 PROXIMITY_DB = 3.0      # added at d = +1, taken away at d = -1
 PROXIMITY_HZ = 200.0
-FRONT_LEVEL_DB = 2.0    # per unit of depth on the reference, d > 0
+FRONT_LEVEL_DB = 2.5    # per unit of depth on the reference, d > 0
 BACK_LEVEL_DB = 3.0     # per unit of depth on the reference, d < 0
 FRONT_MAX_TRIM_DB = 1.0
 LOWEST_FC = 250.0
