@@ -32,8 +32,6 @@
 #include <utility>
 #include <vector>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 extern "C" const LV2_Descriptor* brummel_framework_lv2_descriptor (uint32_t index);
 extern "C" const LV2UI_Descriptor* brummel_framework_lv2ui_descriptor (uint32_t index);
 
@@ -207,20 +205,20 @@ juce::String describePlugin (juce::AudioProcessor& processor, const Layout& layo
     // The framework's own ports. Its patch messages name no property a host knows
     // of; the parameters are the control ports below.
     t << "\t\ta lv2:InputPort , atom:AtomPort ;\n\t\tatom:bufferType atom:Sequence ;\n"
-      << "\t\tatom:supports time:Position ;\n\t\trsz:minimumSize 8696 ;\n\t\tlv2:designation lv2:control ;\n"
-      << "\t\tlv2:index " << index++ << " ;\n\t\tlv2:symbol \"in\" ;\n\t\tlv2:name \"In\" ;\n\t] , [\n"
-      << "\t\ta lv2:OutputPort , atom:AtomPort ;\n\t\tatom:bufferType atom:Sequence ;\n\t\trsz:minimumSize 8696 ;\n"
-      << "\t\tlv2:index " << index++ << " ;\n\t\tlv2:symbol \"out\" ;\n\t\tlv2:name \"Out\" ;\n\t] , [\n"
-      << "\t\ta lv2:OutputPort , lv2:ControlPort ;\n\t\tlv2:designation lv2:latency ;\n"
-      << "\t\tlv2:index " << index++ << " ;\n\t\tlv2:symbol \"latency\" ;\n\t\tlv2:name \"Latency\" ;\n"
+      << "\t\tatom:supports time:Position ;\n\t\trsz:minimumSize 8696 ;\n\t\tlv2:designation lv2:control ;\n";
+    t << "\t\tlv2:index " << index++ << " ;\n\t\tlv2:symbol \"in\" ;\n\t\tlv2:name \"In\" ;\n\t] , [\n"
+      << "\t\ta lv2:OutputPort , atom:AtomPort ;\n\t\tatom:bufferType atom:Sequence ;\n\t\trsz:minimumSize 8696 ;\n";
+    t << "\t\tlv2:index " << index++ << " ;\n\t\tlv2:symbol \"out\" ;\n\t\tlv2:name \"Out\" ;\n\t] , [\n"
+      << "\t\ta lv2:OutputPort , lv2:ControlPort ;\n\t\tlv2:designation lv2:latency ;\n";
+    t << "\t\tlv2:index " << index++ << " ;\n\t\tlv2:symbol \"latency\" ;\n\t\tlv2:name \"Latency\" ;\n"
       << "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , lv2:connectionOptional , pprop:notOnGUI ;\n"
       << "\t\tunits:unit units:frame ;\n\t] , [\n"
-      << "\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:designation lv2:freeWheeling ;\n"
-      << "\t\tlv2:index " << index++ << " ;\n\t\tlv2:symbol \"freeWheeling\" ;\n\t\tlv2:name \"Free Wheeling\" ;\n"
+      << "\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:designation lv2:freeWheeling ;\n";
+    t << "\t\tlv2:index " << index++ << " ;\n\t\tlv2:symbol \"freeWheeling\" ;\n\t\tlv2:name \"Free Wheeling\" ;\n"
       << "\t\tlv2:default 0.0 ;\n\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n"
       << "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;\n\t] , [\n"
-      << "\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:designation lv2:enabled ;\n"
-      << "\t\tlv2:index " << index++ << " ;\n\t\tlv2:symbol \"enabled\" ;\n\t\tlv2:name \"Enabled\" ;\n"
+      << "\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:designation lv2:enabled ;\n";
+    t << "\t\tlv2:index " << index++ << " ;\n\t\tlv2:symbol \"enabled\" ;\n\t\tlv2:name \"Enabled\" ;\n"
       << "\t\tlv2:default 1.0 ;\n\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n"
       << "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;\n";
 

@@ -265,10 +265,10 @@ public:
         inner->release();
     }
 
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    tresult PLUGIN_API queryInterface (const TUID requested, void** obj) override
     {
-        if (sameIid (iid, FUnknown::iid) || sameIid (iid, IPluginFactory::iid) || sameIid (iid, IPluginFactory2::iid)
-            || (inner3 != nullptr && sameIid (iid, IPluginFactory3::iid)))
+        if (sameIid (requested, FUnknown::iid) || sameIid (requested, IPluginFactory::iid) || sameIid (requested, IPluginFactory2::iid)
+            || (inner3 != nullptr && sameIid (requested, IPluginFactory3::iid)))
         {
             addRef();
             *obj = static_cast<IPluginFactory3*> (this);
@@ -294,7 +294,7 @@ public:
 
     tresult PLUGIN_API setHostContext (FUnknown* context) override { return inner3->setHostContext (context); }
 
-    tresult PLUGIN_API createInstance (FIDString cid, FIDString iid, void** obj) override
+    tresult PLUGIN_API createInstance (FIDString cid, FIDString requested, void** obj) override
     {
         // The audio class is made as a component and wrapped; any other class as asked.
         void* created = nullptr;
@@ -302,12 +302,12 @@ public:
         if (inner->createInstance (cid, Vst::IComponent::iid, &created) == kResultOk && created != nullptr)
         {
             auto* component = new Component (static_cast<Vst::IComponent*> (created));
-            const auto result = component->queryInterface (iid, obj);
+            const auto result = component->queryInterface (requested, obj);
             component->release();
             return result;
         }
 
-        return inner->createInstance (cid, iid, obj);
+        return inner->createInstance (cid, requested, obj);
     }
 
 private:

@@ -97,9 +97,9 @@ TEST (RecurrentCell, TransitionGlidesExactlyAsTheWeightSequence)
 
     for (int n : { 1, 2, 3, 1115 })
     {
-        std::vector<float> la (n), ra (n);
+        std::vector<float> la ((size_t) n), ra ((size_t) n);
         for (int i = 0; i < n; ++i)
-            la[(size_t) i] = ra[(size_t) i] = std::sin (0.05f * i) * 0.5f + (i % 7 == 0 ? 0.3f : 0.0f);
+            la[(size_t) i] = ra[(size_t) i] = std::sin (0.05f * (float) i) * 0.5f + (i % 7 == 0 ? 0.3f : 0.0f);
         auto lb = la, rb = ra;
         float* cha[] = { la.data(), ra.data() };
         float* chb[] = { lb.data(), rb.data() };
@@ -120,7 +120,7 @@ TEST (RecurrentCell, TransitionGlidesExactlyAsTheWeightSequence)
         {
             std::vector<float> l2 (la.size()), r2 (ra.size());
             for (int i = 0; i < n; ++i)
-                l2[(size_t) i] = r2[(size_t) i] = std::sin (0.05f * i) * 0.5f + (i % 7 == 0 ? 0.3f : 0.0f);
+                l2[(size_t) i] = r2[(size_t) i] = std::sin (0.05f * (float) i) * 0.5f + (i % 7 == 0 ? 0.3f : 0.0f);
             float* ch2[] = { l2.data(), r2.data() };
             RecurrentCell c;
             c.setOutputWeights (wout.data());
@@ -145,7 +145,7 @@ TEST (RecurrentCell, GlidesDoNotDependOnHowTheStreamIsCut)
     const int length = 3000, glide = 960, takeover = 500;
     std::vector<float> input ((size_t) length);
     for (int i = 0; i < length; ++i)
-        input[(size_t) i] = std::sin (0.031f * i) * 0.4f;
+        input[(size_t) i] = std::sin (0.031f * (float) i) * 0.4f;
 
     // Processes the stream in pieces of the given sizes; new targets arrive at 100 and
     // 100 + takeover, which every cut below has as a boundary.

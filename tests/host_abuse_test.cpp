@@ -108,11 +108,15 @@ TEST (HostAbuse, SilenceInGivesSilenceOut)
         p.processBlock (b, midi);
         const float magnitude = b.getMagnitude (0, 512);
         if (block >= 4)
+        {
             EXPECT_LT (magnitude, 1.0e-9f) << block;
+        }
         if (magnitude == 0.0f && firstSilentBlock < 0)
             firstSilentBlock = block;
         if (firstSilentBlock >= 0)
+        {
             EXPECT_EQ (magnitude, 0.0f) << block;
+        }
     }
     EXPECT_GE (firstSilentBlock, 0);
     EXPECT_LE (firstSilentBlock, 16);

@@ -2,9 +2,6 @@
 
 #include <stdexcept>
 
-// The plug-in's factory, as every host wrapper calls it.
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace host_simulation
 {
 ScanResult scan()

@@ -107,7 +107,9 @@ TEST (TruePeakMeter, ReadingDoesNotDependOnTheBlockSize)
             meter.measure (channels, block, 0, &blockPeak);
             // A block that holds a whole period reads the sine's peak on its own too.
             if (start >= 8192 && block >= 160)
+            {
                 EXPECT_NEAR (20.0f * std::log10 (blockPeak), -12.04f, 0.05f) << "block " << block;
+            }
             peak = std::max (peak, blockPeak);
         }
         EXPECT_NEAR (20.0f * std::log10 (peak), -12.04f, 0.05f) << "block " << block;

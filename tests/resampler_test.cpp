@@ -146,7 +146,9 @@ TEST (RateConversion, ImpulseComesBackAtTheLatencyWhateverTheBlocks)
                                             [] (float a, float b) { return std::abs (a) < std::abs (b); });
         EXPECT_EQ (peak - whole.begin(), 1000 + latency) << rate;
         if (rate >= 44100.0)
+        {
             EXPECT_LT (latency, rate / 1000.0 * 2.0) << rate << ": under 2 ms";
+        }
 
         // Any cut of the stream gives the same samples, to the bit.
         std::vector<int> random;

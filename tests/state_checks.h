@@ -24,7 +24,9 @@ inline juce::MemoryBlock expectConsistent (VelariAudioProcessor& p, const std::s
         const float v = parameter->getValue();
         EXPECT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f) << context << ": " << parameter->getName (64) << " = " << v;
         if (isSwitch (parameter))
+        {
             EXPECT_TRUE (v == 0.0f || v == 1.0f) << context << ": " << parameter->getName (64) << " = " << v;
+        }
     }
 
     juce::MemoryBlock saved;

@@ -188,7 +188,9 @@ TEST (Vst3Validation, RandomSettingsReadBackAfterAStateRestore)
             EXPECT_EQ (restoredAgain[(size_t) i].first, restored[(size_t) i].first) << what;
 
             if (p->getNumSteps() == 2)
+            {
                 EXPECT_EQ (restored[(size_t) i].first, shown[(size_t) i].first >= 0.5f ? 1.0f : 0.0f) << what;
+            }
         }
     }
 }
