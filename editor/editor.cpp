@@ -6,6 +6,7 @@
 #include "plugin/processor.h"
 
 #include <BinaryData.h>
+#include <string_view>
 
 namespace
 {
@@ -172,23 +173,35 @@ void VelariAudioProcessorEditor::applyPendingPreset()
     presetSegment.presetPending = false;
 
     if (const auto* preset = findFactoryPreset (presetSegment.selectedPresetId))
-        applyPresetValues (preset->inputGain, preset->outputGain, preset->ioLink, preset->depth, preset->depthEq);
+        applyPreset (*preset);
 }
 
-void VelariAudioProcessorEditor::applyPresetValues (float inputGain, float outputGain, bool linkOn, float depth, float depthEq)
+void VelariAudioProcessorEditor::applyPreset (const FactoryPreset& preset)
 {
-    // Unlink first, so that setting one gain does not drag the other along.
-    ioSegment.linkButton.setToggleState (false, juce::sendNotification);
-    ioSegment.inputSlider.setValue (inputGain, juce::sendNotificationAsync);
-    ioSegment.outputSlider.setValue (outputGain, juce::sendNotificationAsync);
+    namespace ids = parameter_ids;
 
-    // The slider notifications arrive later and must find nothing to follow, even with
-    // the link switched on below.
-    lastInputValue = inputGain;
-    lastOutputValue = outputGain;
-
-    ioSegment.linkButton.setToggleState (linkOn, juce::sendNotification);
-    depthSegment.depthSlider.setValue (depth, juce::sendNotificationAsync);
-    eqSegment.eqSlider.setValue (depthEq, juce::sendNotificationAsync);
-    eqSegment.eqButton.setToggleState (true, juce::sendNotification);
+    // Through the controls, so that they move and their attachments tell the host as
+    // under the mouse.
+    applyFactoryPreset (preset, [this] (std::string_view id, float value) {
+        if (id == ids::ioLinkSwitch)
+            ioSegment.linkButton.setToggleState (value > 0.5f, juce::sendNotification);
+        else if (id == ids::depthEqSwitch)
+            eqSegment.eqButton.setToggleState (value > 0.5f, juce::sendNotification);
+        else if (id == ids::depth)
+            depthSegment.depthSlider.setValue (value, juce::sendNotificationAsync);
+        else if (id == ids::depthEq)
+            eqSegment.eqSlider.setValue (value, juce::sendNotificationAsync);
+        // The gains' notifications arrive later and must find nothing for the link to
+        // follow, even once it is switched on.
+        else if (id == ids::inputGain)
+        {
+            ioSegment.inputSlider.setValue (value, juce::sendNotificationAsync);
+            lastInputValue = value;
+        }
+        else if (id == ids::outputGain)
+        {
+            ioSegment.outputSlider.setValue (value, juce::sendNotificationAsync);
+            lastOutputValue = value;
+        }
+    });
 }

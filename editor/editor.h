@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class VelariAudioProcessor;
+struct FactoryPreset;
 
 // The plug-in window: a fixed 720 × 480 panel of six segments. Layout is done in paint,
 // so anything that changes the layout repaints the editor. Besides the attachments it
@@ -28,7 +29,9 @@ public:
     void resized() override;
     void sliderValueChanged (juce::Slider* slider) override;
 
-    void applyPresetValues (float inputGain, float outputGain, bool linkOn, float depth, float depthEq);
+    // As the preset menu does; the sliders' notifications are asynchronous, so the
+    // parameters follow once the message loop has run.
+    void applyPreset (const FactoryPreset& preset);
 
     VelariAudioProcessor& audioProcessor;
     juce::AudioProcessorValueTreeState& valueTreeState;

@@ -111,30 +111,11 @@ Options parseOptions (int argc, char** argv)
 
 void applyPreset (VelariAudioProcessor& p, const juce::String& name)
 {
-    const FactoryPreset* preset = nullptr;
-    for (const auto& candidate : factoryPresets)
-        if (name == candidate.name)
-            preset = &candidate;
-
+    const auto* preset = findFactoryPreset (name);
     if (preset == nullptr)
-    {
-        juce::String known;
-        for (const auto& candidate : factoryPresets)
-            known << (known.isEmpty() ? "" : ", ") << "\"" << candidate.name << "\"";
-        throw std::runtime_error ("unknown preset \"" + name.toStdString() + "\" (known: " + known.toStdString() + ")");
-    }
+        throw std::runtime_error ("unknown preset \"" + name.toStdString() + "\" (known: " + factoryPresetNames().toStdString() + ")");
 
-    auto set = [&p] (const char* id, float v) {
-        auto* param = p.valueTreeState.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (v));
-    };
-    set ("IO Link Switch", 0.0f);
-    set ("Input Gain", preset->inputGain);
-    set ("Output Gain", preset->outputGain);
-    set ("IO Link Switch", preset->ioLink ? 1.0f : 0.0f);
-    set ("Depth", preset->depth);
-    set ("Depth EQ", preset->depthEq);
-    set ("Depth EQ Switch", 1.0f);
+    applyFactoryPreset (*preset, p.valueTreeState);
 }
 
 void applySetting (VelariAudioProcessor& p, const juce::String& id, const juce::String& text)
@@ -220,27 +201,25 @@ bool sameFile (const juce::File& a, const juce::File& b)
     return a.getLinkedTarget() == b.getLinkedTarget();
 }
 
-int run (const Options& options)
+// Where the samples come from: the INPUT file, or without one the built-in demo.
+class Input
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::AudioBuffer<float> demo;
-    double sampleRate = 48000.0;
-    juce::int64 length = 0;
-    int channels = 2;
-
-    const juce::File outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.output);
-    audio_file_checks::checkOutputFile (outputFile);
-
-    if (options.input.isNotEmpty())
+public:
+    Input (const Options& options, const juce::File& outputFile)
     {
+        if (options.input.isEmpty())
+        {
+            demo = makeDemoSignal (sampleRate, 8.0);
+            length = demo.getNumSamples();
+            return;
+        }
+
         const juce::File inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.input);
         audio_file_checks::checkInputFile (inputFile);
         if (sameFile (inputFile, outputFile))
             throw std::runtime_error ("OUTPUT is the INPUT file; refusing to overwrite the input");
 
+        formats.registerBasicFormats();
         reader.reset (formats.createReaderFor (inputFile));
         if (reader == nullptr)
             throw std::runtime_error ("cannot read " + inputFile.getFullPathName().toStdString()
@@ -256,13 +235,39 @@ int run (const Options& options)
             throw std::runtime_error ("the input's sample rate, " + juce::String (sampleRate).toStdString()
                                       + " Hz, is outside the 8 kHz to 384 kHz the plug-in processes");
     }
-    else
+
+    // The first numSamples channels' samples from position on, into the start of buffer.
+    void read (juce::AudioBuffer<float>& buffer, int numSamples, juce::int64 position) const
     {
-        demo = makeDemoSignal (sampleRate, 8.0);
-        length = demo.getNumSamples();
+        if (reader != nullptr)
+            reader->read (&buffer, 0, numSamples, position, true, true);
+        else
+            for (int c = 0; c < channels; ++c)
+                buffer.copyFrom (c, 0, demo, c, (int) position, numSamples);
     }
 
-    VelariAudioProcessor processor;
+    double sampleRate = 48000.0;
+    juce::int64 length = 0;
+    int channels = 2;
+
+private:
+    juce::AudioFormatManager formats;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::AudioBuffer<float> demo;
+};
+
+// A parameter moved in a straight line over the whole file.
+struct Automation
+{
+    juce::RangedAudioParameter* parameter;
+    float from, to;
+};
+
+// The layout for the input's channels, then the preset, the --set values and the sweeps'
+// starting values, in that order. Both ends of a sweep are checked before anything is
+// written.
+std::vector<Automation> configure (VelariAudioProcessor& processor, const Options& options, int channels)
+{
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);
@@ -274,26 +279,23 @@ int run (const Options& options)
     for (const auto& [id, value] : options.settings)
         applySetting (processor, id, value);
 
-    // Both ends are checked before anything is written; the start is where the file begins.
-    struct Automation
-    {
-        juce::RangedAudioParameter* parameter;
-        float from, to;
-    };
     std::vector<Automation> sweeps;
     for (const auto& sweep : options.sweeps)
     {
         applySetting (processor, sweep.id, sweep.to);
-        const float to = processor.valueTreeState.getParameter (sweep.id)->convertFrom0to1 (
-            processor.valueTreeState.getParameter (sweep.id)->getValue());
-        applySetting (processor, sweep.id, sweep.from);
         auto* param = processor.valueTreeState.getParameter (sweep.id);
+        const float to = param->convertFrom0to1 (param->getValue());
+        applySetting (processor, sweep.id, sweep.from);
         sweeps.push_back ({ param, param->convertFrom0to1 (param->getValue()), to });
     }
+    return sweeps;
+}
 
-    // Written beside the output and moved over it only when complete, so a render that
-    // fails part-way leaves any earlier file as it was and no partial one.
-    juce::TemporaryFile partial (outputFile);
+// A 32-bit float WAV writer into partial, the file beside the output that is moved over
+// it only when the render is complete.
+std::unique_ptr<juce::AudioFormatWriter> openWriter (const juce::TemporaryFile& partial, const juce::File& outputFile,
+                                                     double sampleRate, int channels)
+{
     auto stream = partial.getFile().createOutputStream();
     if (stream == nullptr || stream->failedToOpen())
         throw std::runtime_error ("cannot write " + outputFile.getFullPathName().toStdString());
@@ -304,21 +306,30 @@ int run (const Options& options)
     if (writer == nullptr)
         throw std::runtime_error ("cannot write a WAV file at " + juce::String (sampleRate).toStdString() + " Hz");
     stream.release(); // the writer owns it now
+    return writer;
+}
 
+struct Peaks
+{
+    PeakTracker input, output;
+};
+
+// Runs the whole input through the processor in blocks and writes what comes out. The
+// plug-in delays its output by its latency, as a host would compensate: the render runs
+// that much past the end on silence and leaves out as much at the start, so the output
+// lines up with the input sample for sample.
+Peaks render (VelariAudioProcessor& processor, int latency, const Input& input, const std::vector<Automation>& sweeps,
+              const Options& options, juce::AudioFormatWriter& writer, const juce::File& outputFile)
+{
+    const int channels = input.channels;
+    const juce::int64 length = input.length;
     const int block = options.blockSize;
-    processor.setRateAndBufferSizeDetails (sampleRate, block);
-    processor.prepareToPlay (sampleRate, block);
-
-    // The plug-in delays its output by its latency, as a host would compensate: the
-    // render runs that much past the end on silence and leaves out as much at the start,
-    // so the output lines up with the input sample for sample.
-    const int latency = processor.getLatencySamples();
     const juce::int64 total = length + latency;
 
     juce::AudioBuffer<float> buffer (channels, block);
     juce::MidiBuffer midi;
-    PeakTracker inputPeaks (channels), outputPeaks (channels);
-    const bool showProgress = isatty (fileno (stderr)) && length > (juce::int64) (sampleRate * 5.0);
+    Peaks peaks { PeakTracker (channels), PeakTracker (channels) };
+    const bool showProgress = isatty (fileno (stderr)) && length > (juce::int64) (input.sampleRate * 5.0);
     int lastPercent = -1;
     // A host cuts the stream as it pleases; --vary-blocks does too, the same way every run.
     std::mt19937 blockSizes (20261213);
@@ -332,13 +343,7 @@ int run (const Options& options)
 
         const int fromInput = (int) juce::jlimit<juce::int64> (0, n, length - position);
         if (fromInput > 0)
-        {
-            if (reader != nullptr)
-                reader->read (&buffer, 0, fromInput, position, true, true);
-            else
-                for (int c = 0; c < channels; ++c)
-                    buffer.copyFrom (c, 0, demo, c, (int) position, fromInput);
-        }
+            input.read (buffer, fromInput, position);
 
         for (const auto& sweep : sweeps)
         {
@@ -347,7 +352,7 @@ int run (const Options& options)
                 (float) (sweep.from + progress * (sweep.to - sweep.from))));
         }
 
-        inputPeaks.add (buffer, fromInput);
+        peaks.input.add (buffer, fromInput);
         processor.processBlock (buffer, midi);
 
         // Output sample k of the file is the plug-in's sample k + latency.
@@ -356,8 +361,8 @@ int run (const Options& options)
         if (keep > 0)
         {
             juce::AudioBuffer<float> kept (buffer.getArrayOfWritePointers(), channels, (int) skip, keep);
-            outputPeaks.add (kept, keep);
-            if (! writer->writeFromAudioSampleBuffer (kept, 0, keep))
+            peaks.output.add (kept, keep);
+            if (! writer.writeFromAudioSampleBuffer (kept, 0, keep))
                 throw std::runtime_error ("writing " + outputFile.getFullPathName().toStdString() + " failed");
         }
 
@@ -373,18 +378,41 @@ int run (const Options& options)
     if (showProgress)
         std::fprintf (stderr, "\n");
 
+    peaks.input.finish();
+    peaks.output.finish();
+    return peaks;
+}
+
+int run (const Options& options)
+{
+    const juce::File outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.output);
+    audio_file_checks::checkOutputFile (outputFile);
+    const Input input (options, outputFile);
+
+    VelariAudioProcessor processor;
+    const auto sweeps = configure (processor, options, input.channels);
+
+    // Written beside the output and moved over it only when complete, so a render that
+    // fails part-way leaves any earlier file as it was and no partial one.
+    juce::TemporaryFile partial (outputFile);
+    auto writer = openWriter (partial, outputFile, input.sampleRate, input.channels);
+
+    processor.setRateAndBufferSizeDetails (input.sampleRate, options.blockSize);
+    processor.prepareToPlay (input.sampleRate, options.blockSize);
+    const int latency = processor.getLatencySamples();
+    const auto peaks = render (processor, latency, input, sweeps, options, *writer, outputFile);
+
     writer.reset();
     if (! partial.overwriteTargetFileWithTemporary())
         throw std::runtime_error ("cannot write " + outputFile.getFullPathName().toStdString());
-    inputPeaks.finish();
-    outputPeaks.finish();
+
     // Like the plug-in's own input meters, the input is measured where it enters the
     // engine, after the input gain: the gain is constant over a render and true peaks
     // scale with it.
-    const float inputGainDb = processor.valueTreeState.getRawParameterValue ("Input Gain")->load();
+    const float inputGainDb = processor.valueTreeState.getRawParameterValue (parameter_ids::inputGain)->load();
     std::cout << "latency (samples): " << latency << "\n"
-              << "input true peak (dBTP): " << inputPeaks.describe (inputGainDb) << "\n"
-              << "output true peak (dBTP): " << outputPeaks.describe() << "\n";
+              << "input true peak (dBTP): " << peaks.input.describe (inputGainDb) << "\n"
+              << "output true peak (dBTP): " << peaks.output.describe() << "\n";
     return 0;
 }
 } // namespace

@@ -29,10 +29,7 @@ int main (int argc, char** argv)
 
     VelariAudioProcessor processor;
     const juce::String presetName = argc > 2 ? argv[2] : "Front Vocal";
-    const FactoryPreset* preset = nullptr;
-    for (const auto& p : factoryPresets)
-        if (presetName == p.name)
-            preset = &p;
+    const FactoryPreset* preset = findFactoryPreset (presetName);
 
     if (preset == nullptr)
     {
@@ -42,7 +39,7 @@ int main (int argc, char** argv)
 
     std::unique_ptr<juce::AudioProcessorEditor> base (processor.createEditor());
     auto& editor = dynamic_cast<VelariAudioProcessorEditor&> (*base);
-    editor.applyPresetValues (preset->inputGain, preset->outputGain, preset->ioLink, preset->depth, preset->depthEq);
+    editor.applyPreset (*preset);
 
     // Deliver the sliders' asynchronous notifications so the parameters follow.
     for (int i = 0; i < 50; ++i)
