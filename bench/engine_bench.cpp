@@ -83,7 +83,7 @@ void processBlockWhileSweeping (benchmark::State& state)
 }
 BENCHMARK (processBlockWhileSweeping);
 
-// The recurrent cell alone, per internal sample (96 kHz internal rate).
+// The recurrent cell alone, per internal sample (the low-rate model, 96 kHz internal rate).
 void cellSteps (benchmark::State& state)
 {
     const bool glide = state.range (0) != 0;
@@ -162,7 +162,8 @@ BENCHMARK (meters);
 void rateConversion (benchmark::State& state)
 {
     const double hostRate = (double) state.range (0);
-    const double internalRate = hostRate > 48000.0 ? 192000.0 : 96000.0;
+    const double internalRate = hostRate > DepthEngine::lowRateModelHighestHostRate ? DepthEngine::highRateModelRate
+                                                                                    : DepthEngine::lowRateModelRate;
     const int n = 512;
     RateConversion conversion;
     conversion.prepare (hostRate, internalRate, 2, n);

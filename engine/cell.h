@@ -6,6 +6,19 @@
 // The 12-unit gated recurrent cell without biases, and its 12 → 2 output layer. It runs
 // over the internal buffer in place; both channels of a sample are its two inputs.
 //
+// One step, x = [left, right] (after the input convolution), h the 12 hidden units, rows
+// of 36 gate columns in the order reset, update, candidate (12 each, as PyTorch's GRU):
+//
+//     gi = x · Wih                         (1 × 36; Wih is 2 × 36)
+//     gh = h · Whh                         (1 × 36; Whh is 12 × 36)
+//     r  = σ (gi[0…11]  + gh[0…11])        reset gate
+//     z  = σ (gi[12…23] + gh[12…23])       update gate
+//     n  = tanh (gi[24…35] + r ⊙ gh[24…35]) candidate
+//     h' = (1 − z) ⊙ n + z ⊙ h
+//     y[c] = Σk Wout(k, c) · h'[k]         the two output channels
+//
+// Wih and Whh come from the conditioning network (network.h) for the current knobs.
+//
 // One step is about 500 multiply-adds, 24 exponentials and 12 hyperbolic tangents, done
 // 96 000 or 192 000 times a second, so the weights are kept in a packed, vector-aligned
 // layout (see cell_kernel.h) and the block loops are compiled once for AVX2 and once for
@@ -14,7 +27,7 @@ class RecurrentCell
 {
 public:
     static constexpr int units = 12;
-    static constexpr int gateRows = 36;
+    static constexpr int gateRows = 3 * units; // reset, update, candidate
     static constexpr int inputs = 2;
 
     // A row of 36 gate weights, packed so that gate j of unit k sits in the same vector

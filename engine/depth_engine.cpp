@@ -71,8 +71,8 @@ void DepthEngine::prepare (double sampleRate, int maxBlockSize, int numInputChan
     maxBlock = juce::jlimit (1, largestBlock, maxBlockSize > 0 ? maxBlockSize : 1024);
     channels = juce::jlimit (1, 2, numOutputChannels);
 
-    useHighRateModel = sampleRate > 48000.0;
-    internalRate = useHighRateModel ? 192000.0 : 96000.0;
+    useHighRateModel = sampleRate > lowRateModelHighestHostRate;
+    internalRate = useHighRateModel ? highRateModelRate : lowRateModelRate;
     rampSamples = juce::jmax (1, juce::roundToInt (rampSeconds * hostRate));
     glideSamples = juce::jmax (1, juce::roundToInt (rampSeconds * internalRate));
 

@@ -22,6 +22,11 @@
 class DepthEngine
 {
 public:
+    // The low-rate model runs at 96 kHz for host rates up to 48 kHz, the high-rate model
+    // at 192 kHz for those above.
+    static constexpr double lowRateModelHighestHostRate = 48000.0;
+    static constexpr double lowRateModelRate = 96000.0;
+    static constexpr double highRateModelRate = 192000.0;
     // Host rates the engine converts from and to; at others it leaves the audio alone.
     static constexpr double lowestRate = 8000.0;
     static constexpr double highestRate = 384000.0;
@@ -78,7 +83,7 @@ private:
     int channels = 2;
     int maxBlock = 0;
     double hostRate = 48000.0;
-    double internalRate = 96000.0;
+    double internalRate = lowRateModelRate;
     int preparationCount = 0;
     int rampSamples = 1;
     int glideSamples = 1;
@@ -87,7 +92,7 @@ private:
     LinearRamp outputGain;
     LinearRamp bypassMix; // 0: processed, 1: the delayed input
     float previousDepthAmount = 0.0f;
-    float previousEqAmount = 0.2f;
+    float previousEqAmount = defaultEqAmount;
     bool transitionInLastBlock = false;
 
     RateConversion conversion;

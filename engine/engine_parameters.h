@@ -11,16 +11,24 @@ struct EngineParameters
     float bypass = 0.0f;
 };
 
-// The two inputs of the conditioning network. The divisions are done in double and
-// rounded once, so every caller derives bit-identical amounts from the same knobs.
+// The two inputs of the conditioning network, the knobs scaled as in training: Depth's
+// −15 … +15 to −1 … +1, and Depth EQ's 1 … 4 to 0.2 … 0.8, or 0 with the EQ switched off.
+// The divisions are done in double and rounded once, so every caller derives
+// bit-identical amounts from the same knobs.
+inline constexpr double depthKnobPerAmount = 15.0;
+inline constexpr double eqKnobPerAmount = 5.0;
+
+// The amount of Depth EQ's default position, 1.
+inline constexpr float defaultEqAmount = 0.2f;
+
 inline float depthAmountFor (const EngineParameters& p)
 {
-    return (float) ((double) p.depth / 15.0);
+    return (float) ((double) p.depth / depthKnobPerAmount);
 }
 
 inline float eqAmountFor (const EngineParameters& p)
 {
-    return (double) p.depthEqSwitch > 1.0e-5 ? (float) ((double) p.depthEq / 5.0) : 0.0f;
+    return (double) p.depthEqSwitch > 1.0e-5 ? (float) ((double) p.depthEq / eqKnobPerAmount) : 0.0f;
 }
 
 float linearGainFor (float decibels);

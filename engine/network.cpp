@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+namespace
+{
+constexpr int gateRows = RecurrentCell::gateRows;
+constexpr int cellInputs = RecurrentCell::inputs;
+constexpr int cellUnits = RecurrentCell::units;
+} // namespace
+
 void DenseLayer::setShape (int inputs, int outputs)
 {
     W = Eigen::MatrixXf::Zero (inputs, outputs);
@@ -29,14 +36,14 @@ void DenseLayer::evaluate (const Eigen::RowVectorXf& x)
 
 ConditioningNetwork::ConditioningNetwork()
 {
-    layers[0].setShape (2, hiddenWidth);
+    layers[0].setShape (inputs, hiddenWidth);
 
     for (size_t l = 1; l < layers.size(); ++l)
         layers[l].setShape (hiddenWidth, hiddenWidth);
 
     projectionIh.setShape (hiddenWidth, cellInputs * gateRows);
     projectionHh.setShape (hiddenWidth, cellUnits * gateRows);
-    input = Eigen::RowVectorXf::Zero (2);
+    input = Eigen::RowVectorXf::Zero (inputs);
 }
 
 void ConditioningNetwork::computeWeights (float newEqAmount, float newDepthAmount)
@@ -52,7 +59,7 @@ void ConditioningNetwork::computeWeights (float newEqAmount, float newDepthAmoun
         layer.evaluate (*x);
 
         for (Eigen::Index o = 0; o < layer.y.size(); ++o)
-            layer.y[o] = std::max (0.2f * layer.y[o], layer.y[o]);
+            layer.y[o] = std::max (leakyReluSlope * layer.y[o], layer.y[o]);
 
         x = &layer.y;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/cell.h"
+
 #include <Eigen/Dense>
 #include <array>
 #include <vector>
@@ -19,10 +21,10 @@ struct DenseLayer
 class ConditioningNetwork
 {
 public:
+    static constexpr int inputs = 2; // eqAmount, depthAmount
     static constexpr int hiddenWidth = 16;
-    static constexpr int gateRows = 36;
-    static constexpr int cellInputs = 2;
-    static constexpr int cellUnits = 12;
+    // Each hidden layer is followed by LeakyReLU with this slope below zero.
+    static constexpr float leakyReluSlope = 0.2f;
 
     ConditioningNetwork();
 

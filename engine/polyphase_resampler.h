@@ -19,11 +19,20 @@ struct ResamplingRatio
 // windowed-sinc filter.
 //
 // Output j is the input stream band-limited and read at input position
-// p_j = (j · down + offset) / up, computed in integers: the phase (p_j's fraction, in
-// steps of 1 / up) picks one of `up` precomputed sets of 2K taps, which weigh the inputs
-// floor(p_j) − K + 1 … floor(p_j) + K. The filter is linear phase and centred on p_j, so
-// it adds no delay of its own: it only waits for K inputs past p_j. Inputs before the
-// stream's start are zeros.
+// p_j = (j · down + offset) / up, computed in integers:
+//
+//     y_j = Σ x_i · h (p_j − i) / Σ h (p_j − i),  i = floor(p_j) − K + 1 … floor(p_j) + K
+//     h (t) = 2 fc · sinc (2 fc t) · kaiser (t / halfWidth)
+//
+// with fc half the lower of the two rates, in cycles per input sample, and the Kaiser
+// window as long as the attenuation asks (halfLengthFor). The phase (p_j's fraction, in
+// steps of 1 / up) picks one of `up` precomputed sets of those 2K taps; dividing by their
+// sum passes DC at exactly unity in every phase.
+//
+// The delay: h is symmetric about p_j, so the filter adds none of its own; output j is
+// the input at p_j, and offset alone places it (RateConversion uses that to make the round
+// trip a whole number of samples). It only waits for the K inputs past p_j. Inputs
+// before the stream's start are zeros.
 //
 // Every output is a fixed function of the input stream, computed in a fixed order, so
 // the result does not depend on how the stream is cut into pushes and pulls.

@@ -34,17 +34,17 @@ Eigen::MatrixXf randomMatrix (int rows, int cols, std::mt19937& rng, float scale
 
 TEST (RecurrentCell, ReproducesTheReferenceRun)
 {
-    for (bool high : { false, true })
+    for (bool highRate : { false, true })
     {
-        SCOPED_TRACE (high ? "high-rate document" : "low-rate document");
+        SCOPED_TRACE (highRate ? "high-rate document" : "low-rate document");
         ModelVariant v;
-        model_document::loadVariant (v, test_support::document (high));
+        model_document::loadVariant (v, test_support::document (highRate));
         v.network.computeWeights (0.6f, 2.0f / 3.0f);
 
-        const auto x = test_support::array (high, "x");
-        const auto y = test_support::array (high, "y");
-        const auto hidden = test_support::array (high, "hidden");
-        const auto kernel = test_support::array (high, "conv_in.weight");
+        const auto x = test_support::array (highRate, "x");
+        const auto y = test_support::array (highRate, "y");
+        const auto hidden = test_support::array (highRate, "hidden");
+        const auto kernel = test_support::array (highRate, "conv_in.weight");
 
         auto left = validConvolution (x.data(), 4096, kernel);
         auto right = validConvolution (x.data() + 4096, 4096, kernel);
@@ -61,7 +61,7 @@ TEST (RecurrentCell, ReproducesTheReferenceRun)
             worst = std::max (worst, std::abs (right[t] - y[2049 + t]));
         }
         EXPECT_LE (worst, 1e-5f);
-        RecordProperty (high ? "high_rate_worst_y_error" : "low_rate_worst_y_error", juce::String (worst, 3, true).toStdString());
+        RecordProperty (highRate ? "high_rate_worst_y_error" : "low_rate_worst_y_error", juce::String (worst, 3, true).toStdString());
 
         for (int k = 0; k < 12; ++k)
             EXPECT_NEAR (v.cell.hiddenState (k), hidden[(size_t) k], 1e-5f) << k;

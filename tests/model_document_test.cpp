@@ -13,9 +13,9 @@ TEST (ModelDocument, BothDocumentsHoldTheExpectedArrays)
         { "hidden", 12 }, { "x", 8192 }, { "y", 4098 }, { "ih", 72 }, { "hh", 432 }, { "conv_in.weight", 2048 }, { "rnn.prelayers.0.weight", 32 }, { "rnn.prelayers.0.bias", 16 }, { "rnn.prelayers.2.weight", 256 }, { "rnn.prelayers.2.bias", 16 }, { "rnn.prelayers.4.weight", 256 }, { "rnn.prelayers.4.bias", 16 }, { "rnn.prelayers.6.weight", 256 }, { "rnn.prelayers.6.bias", 16 }, { "rnn.proj_ih.weight", 1152 }, { "rnn.proj_ih.bias", 72 }, { "rnn.proj_hh.weight", 6912 }, { "rnn.proj_hh.bias", 432 }, { "linear_out.weight", 24 }
     };
 
-    for (bool high : { false, true })
+    for (bool highRate : { false, true })
     {
-        const auto& doc = document (high);
+        const auto& doc = document (highRate);
         ASSERT_EQ (doc.size(), 19u);
         size_t total = 0;
 

@@ -20,10 +20,10 @@ void expectMatrixNear (const Eigen::MatrixXf& m, const std::vector<float>& flat,
 
 TEST (ConditioningNetwork, ReproducesTheReferenceWeights)
 {
-    for (bool high : { false, true })
+    for (bool highRate : { false, true })
     {
         ModelVariant v;
-        model_document::loadVariant (v, test_support::document (high));
+        model_document::loadVariant (v, test_support::document (highRate));
 
         EngineParameters p;
         p.depth = 10.0f;
@@ -35,8 +35,8 @@ TEST (ConditioningNetwork, ReproducesTheReferenceWeights)
         v.network.computeWeights (eqAmountFor (p), depthAmountFor (p));
         ASSERT_EQ (v.network.Wih.rows(), 2);
         ASSERT_EQ (v.network.Whh.rows(), 12);
-        expectMatrixNear (v.network.Wih, test_support::array (high, "ih"), 2e-7f, high ? "high ih" : "low ih");
-        expectMatrixNear (v.network.Whh, test_support::array (high, "hh"), 2e-7f, high ? "high hh" : "low hh");
+        expectMatrixNear (v.network.Wih, test_support::array (highRate, "ih"), 2e-7f, highRate ? "high-rate ih" : "low-rate ih");
+        expectMatrixNear (v.network.Whh, test_support::array (highRate, "hh"), 2e-7f, highRate ? "high-rate hh" : "low-rate hh");
     }
 }
 

@@ -11,9 +11,9 @@ namespace test_support
 // Both embedded documents, parsed once for the whole test run.
 inline const nlohmann::json& document (bool highRate)
 {
-    static const nlohmann::json low = model_document::embeddedLowRate();
-    static const nlohmann::json high = model_document::embeddedHighRate();
-    return highRate ? high : low;
+    static const nlohmann::json lowRateDocument = model_document::embeddedLowRate();
+    static const nlohmann::json highRateDocument = model_document::embeddedHighRate();
+    return highRate ? highRateDocument : lowRateDocument;
 }
 
 inline std::vector<float> array (bool highRate, const char* key)
