@@ -7,13 +7,7 @@
 
 namespace
 {
-#if defined(__x86_64__) && defined(__GNUC__)
-#define BRUMMEL_CELL_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
-#define BRUMMEL_CELL_CLONES
-#endif
-
-BRUMMEL_CELL_CLONES
+BRUMMEL_TARGET_CLONES
 void runFixed (const RecurrentCell::PackedWeights& w, RecurrentCell::State& s, float* const* channels,
                int channelCount, int first, int last)
 {
@@ -23,7 +17,7 @@ void runFixed (const RecurrentCell::PackedWeights& w, RecurrentCell::State& s, f
 }
 
 // Sample i of the buffer runs on a + (i + shift) · d: shift places the buffer in the glide.
-BRUMMEL_CELL_CLONES
+BRUMMEL_TARGET_CLONES
 void runGlide (const RecurrentCell::PackedWeights& a, const RecurrentCell::PackedWeights& d, int shift,
                RecurrentCell::State& s, float* const* channels, int channelCount, int first, int last)
 {

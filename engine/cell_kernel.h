@@ -6,13 +6,17 @@
 // bit-identical results.
 
 #include "engine/cell.h"
+#include "engine/vector_ops.h"
 
 namespace cell_kernel
 {
-typedef float v8 __attribute__ ((vector_size (32)));
-typedef float v4 __attribute__ ((vector_size (16)));
-typedef int v8i __attribute__ ((vector_size (32)));
-typedef int v4i __attribute__ ((vector_size (16)));
+using vector_ops::load;
+using vector_ops::splat;
+using vector_ops::store;
+using vector_ops::v4;
+using vector_ops::v4i;
+using vector_ops::v8;
+using vector_ops::v8i;
 
 template <typename V>
 struct IntOf;
@@ -26,26 +30,6 @@ struct IntOf<v4>
 {
     using type = v4i;
 };
-
-template <typename V>
-inline __attribute__ ((always_inline)) V splat (float f)
-{
-    return V {} + f;
-}
-
-template <typename V>
-inline __attribute__ ((always_inline)) V load (const float* p)
-{
-    V v;
-    __builtin_memcpy (&v, p, sizeof (V));
-    return v;
-}
-
-template <typename V>
-inline __attribute__ ((always_inline)) void store (float* p, V v)
-{
-    __builtin_memcpy (p, &v, sizeof (V));
-}
 
 // tanh as the matrix library computes it in single precision: a 13/6 rational
 // approximation, clamped at ±7.90531 and exact (tanh v = v) below 0.0004. The numerator

@@ -1,5 +1,6 @@
 #include "engine/polyphase_resampler.h"
 
+#include "engine/integer_division.h"
 #include "engine/simd_kernels.h"
 
 #include <algorithm>
@@ -12,17 +13,6 @@ namespace
 // Phases are tables of 2K taps each; this bounds their memory at a few hundred kB.
 constexpr int maxRatioTerm = 4096;
 constexpr double pi = 3.14159265358979323846;
-
-std::int64_t floorDiv (std::int64_t a, std::int64_t b) noexcept
-{
-    const std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
-std::int64_t ceilDiv (std::int64_t a, std::int64_t b) noexcept
-{
-    return -floorDiv (-a, b);
-}
 
 // Zeroth-order modified Bessel function of the first kind, by its power series.
 double besselI0 (double x)

@@ -1,15 +1,8 @@
 #include "engine/rate_conversion.h"
 
-#include <algorithm>
+#include "engine/integer_division.h"
 
-namespace
-{
-std::int64_t ceilDiv (std::int64_t a, std::int64_t b) noexcept
-{
-    const std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) == (b < 0)) ? q + 1 : q;
-}
-} // namespace
+#include <algorithm>
 
 void RateConversion::prepare (double hostRate, double internalRate, int numChannels, int maxHostBlock)
 {

@@ -1,38 +1,20 @@
 #include "engine/simd_kernels.h"
 
-#include <cmath>
+#include "engine/vector_ops.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define BRUMMEL_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
-#define BRUMMEL_CLONES
-#endif
+#include <cmath>
 
 namespace
 {
-typedef float v8 __attribute__ ((vector_size (32)));
-
-inline __attribute__ ((always_inline)) v8 loadu (const float* p)
-{
-    v8 v;
-    __builtin_memcpy (&v, p, sizeof v);
-    return v;
-}
-
-inline __attribute__ ((always_inline)) void storeu (float* p, v8 v)
-{
-    __builtin_memcpy (p, &v, sizeof v);
-}
-
-inline __attribute__ ((always_inline)) v8 splat (float f)
-{
-    return v8 {} + f;
-}
+using vector_ops::v8;
+using vector_ops::load;
+using vector_ops::splat;
+using vector_ops::store;
 } // namespace
 
 namespace simd
 {
-BRUMMEL_CLONES
+BRUMMEL_TARGET_CLONES
 void directConvolution (const float* taps, int numTaps, const float* x, float* out, int count) noexcept
 {
     int i = 0;
@@ -41,31 +23,31 @@ void directConvolution (const float* taps, int numTaps, const float* x, float* o
     for (; i + 32 <= count; i += 32)
     {
         const float* xi = x + i;
-        const v8 k0 = splat (taps[0]);
-        v8 a0 = k0 * loadu (xi), a1 = k0 * loadu (xi + 8), a2 = k0 * loadu (xi + 16), a3 = k0 * loadu (xi + 24);
+        const v8 k0 = splat<v8> (taps[0]);
+        v8 a0 = k0 * load<v8> (xi), a1 = k0 * load<v8> (xi + 8), a2 = k0 * load<v8> (xi + 16), a3 = k0 * load<v8> (xi + 24);
 
         for (int m = 1; m < numTaps; ++m)
         {
-            const v8 k = splat (taps[m]);
+            const v8 k = splat<v8> (taps[m]);
             const float* xm = xi - m;
-            a0 += k * loadu (xm);
-            a1 += k * loadu (xm + 8);
-            a2 += k * loadu (xm + 16);
-            a3 += k * loadu (xm + 24);
+            a0 += k * load<v8> (xm);
+            a1 += k * load<v8> (xm + 8);
+            a2 += k * load<v8> (xm + 16);
+            a3 += k * load<v8> (xm + 24);
         }
 
-        storeu (out + i, a0);
-        storeu (out + i + 8, a1);
-        storeu (out + i + 16, a2);
-        storeu (out + i + 24, a3);
+        store (out + i, a0);
+        store (out + i + 8, a1);
+        store (out + i + 16, a2);
+        store (out + i + 24, a3);
     }
 
     for (; i + 8 <= count; i += 8)
     {
-        v8 a = splat (taps[0]) * loadu (x + i);
+        v8 a = splat<v8> (taps[0]) * load<v8> (x + i);
         for (int m = 1; m < numTaps; ++m)
-            a += splat (taps[m]) * loadu (x + i - m);
-        storeu (out + i, a);
+            a += splat<v8> (taps[m]) * load<v8> (x + i - m);
+        store (out + i, a);
     }
 
     for (; i < count; ++i)
@@ -77,7 +59,7 @@ void directConvolution (const float* taps, int numTaps, const float* x, float* o
     }
 }
 
-BRUMMEL_CLONES
+BRUMMEL_TARGET_CLONES
 void complexMultiplyAccumulate (float* accRe, float* accIm, const float* aRe, const float* aIm,
                                 const float* bRe, const float* bIm, int n) noexcept
 {
@@ -97,61 +79,61 @@ inline __attribute__ ((always_inline)) float sumLanes (v8 s)
 } // namespace
 
 // Two independent vector sums per signal hide the adds' latency.
-BRUMMEL_CLONES
+BRUMMEL_TARGET_CLONES
 float dotProduct (const float* h, const float* x, int n) noexcept
 {
-    v8 s0 = splat (0.0f), s1 = splat (0.0f);
+    v8 s0 = splat<v8> (0.0f), s1 = splat<v8> (0.0f);
     int i = 0;
 
     for (; i + 16 <= n; i += 16)
     {
-        s0 += loadu (h + i) * loadu (x + i);
-        s1 += loadu (h + i + 8) * loadu (x + i + 8);
+        s0 += load<v8> (h + i) * load<v8> (x + i);
+        s1 += load<v8> (h + i + 8) * load<v8> (x + i + 8);
     }
 
     if (i < n)
-        s0 += loadu (h + i) * loadu (x + i);
+        s0 += load<v8> (h + i) * load<v8> (x + i);
 
     return sumLanes (s0 + s1);
 }
 
-BRUMMEL_CLONES
+BRUMMEL_TARGET_CLONES
 void dotProduct2 (const float* h, const float* x, const float* y, int n, float& hx, float& hy) noexcept
 {
-    v8 x0 = splat (0.0f), x1 = splat (0.0f), y0 = splat (0.0f), y1 = splat (0.0f);
+    v8 x0 = splat<v8> (0.0f), x1 = splat<v8> (0.0f), y0 = splat<v8> (0.0f), y1 = splat<v8> (0.0f);
     int i = 0;
 
     for (; i + 16 <= n; i += 16)
     {
-        const v8 h0 = loadu (h + i), h1 = loadu (h + i + 8);
-        x0 += h0 * loadu (x + i);
-        x1 += h1 * loadu (x + i + 8);
-        y0 += h0 * loadu (y + i);
-        y1 += h1 * loadu (y + i + 8);
+        const v8 h0 = load<v8> (h + i), h1 = load<v8> (h + i + 8);
+        x0 += h0 * load<v8> (x + i);
+        x1 += h1 * load<v8> (x + i + 8);
+        y0 += h0 * load<v8> (y + i);
+        y1 += h1 * load<v8> (y + i + 8);
     }
 
     if (i < n)
     {
-        const v8 h0 = loadu (h + i);
-        x0 += h0 * loadu (x + i);
-        y0 += h0 * loadu (y + i);
+        const v8 h0 = load<v8> (h + i);
+        x0 += h0 * load<v8> (x + i);
+        y0 += h0 * load<v8> (y + i);
     }
 
     hx = sumLanes (x0 + x1);
     hy = sumLanes (y0 + y1);
 }
 
-BRUMMEL_CLONES
+BRUMMEL_TARGET_CLONES
 float maxAbs (const float* x, int n) noexcept
 {
     // Lane-wise maxima first; a NaN fails the comparison and leaves the lane as it was.
-    v8 peak8 = splat (0.0f);
+    v8 peak8 = splat<v8> (0.0f);
     int i = 0;
 
     for (; i + 8 <= n; i += 8)
     {
-        v8 v = loadu (x + i);
-        v = v < splat (0.0f) ? -v : v;
+        v8 v = load<v8> (x + i);
+        v = v < splat<v8> (0.0f) ? -v : v;
         peak8 = v > peak8 ? v : peak8;
     }
 
