@@ -1,20 +1,21 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/covering_toggle.h"
 
 // The Bypass pill. While on, the same button covers the whole window with a dimming
 // overlay, so that any click switches bypass off again.
-class BypassToggleBtn : public juce::ToggleButton
+class BypassToggleBtn : public CoveringToggleButton
 {
 public:
     BypassToggleBtn();
 
-    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-
-    float scale = 1.0f;
     juce::Image coverImage;
     juce::Image normalImage;
     juce::Image downImage;
+
+protected:
+    const juce::Image& imageInPlace() const override { return normalImage; }
+    const juce::Image* centredImage (bool down, bool on) const override;
 };
 
 class BypassSegment : public juce::Component

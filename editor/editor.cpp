@@ -123,15 +123,13 @@ void VelariAudioProcessorEditor::paint (juce::Graphics& g)
     depthSegment.setBounds ((int) ((float) (w / 2) - 155.0f * s), scaled (83.0f), scaled (310.0f), scaled (310.0f));
     eqSegment.setBounds (scaled (540.0f), scaled (70.0f), scaled (160.0f), scaled (380.0f));
 
-    if (bypassSegment.bypassButton.getToggleState())
-        bypassSegment.setBounds (0, 0, w, h);
-    else
-        bypassSegment.setBounds (scaled (533.0f), scaled (23.0f), scaled (86.0f), scaled (44.0f));
-
-    if (informationSegment.infoButton.getToggleState())
-        informationSegment.setBounds (0, 0, w, h);
-    else
-        informationSegment.setBounds (scaled (522.0f), scaled (443.0f), scaled (190.0f), scaled (30.0f));
+    // Switched on, these two cover the window (see CoveringToggleButton).
+    const auto place = [w, h] (juce::Component& segment, const juce::Button& toggle, juce::Rectangle<int> smallBounds) {
+        segment.setBounds (toggle.getToggleState() ? juce::Rectangle<int> (0, 0, w, h) : smallBounds);
+    };
+    place (bypassSegment, bypassSegment.bypassButton, { scaled (533.0f), scaled (23.0f), scaled (86.0f), scaled (44.0f) });
+    place (informationSegment, informationSegment.infoButton,
+           { scaled (522.0f), scaled (443.0f), scaled (190.0f), scaled (30.0f) });
 
     presetSegment.setBounds (scaled (66.0f), scaled (23.0f), scaled (84.0f), scaled (44.0f));
 }

@@ -7,41 +7,22 @@
 #define BRUMMEL_MANUAL_HOST "tessary.com"
 #endif
 
+// (617, 458) is the centre of the small bounds.
 InfoToggleBtn::InfoToggleBtn()
-    : panelImage (editor_images::loadHalved ("InfoBg_png")),
+    : CoveringToggleButton ({ 617.0f, 458.0f }),
+      panelImage (editor_images::loadHalved ("InfoBg_png")),
       logoImage (editor_images::loadHalved ("QX_logo_png")),
       logoHoverImage (editor_images::loadHalved ("QX_logo_down_png"))
 {
 }
 
-void InfoToggleBtn::paintButton (juce::Graphics& g, bool, bool)
+const juce::Image* InfoToggleBtn::centredImage (bool down, bool on) const
 {
-    const float s = scale;
-    const bool down = getState() == juce::Button::buttonDown;
-    const bool on = getToggleState();
-    const bool over = isMouseOver (false);
-
-    const juce::Image* centred = nullptr;
-
-    if (! (down && on))
-    {
-        if (over && ! on)
-            centred = &logoHoverImage;
-        else if (on)
-            centred = &panelImage;
-        else
-            centred = &logoImage;
-    }
-
-    if (on)
-    {
-        // The wordmark stays in place while the button covers the window; (617, 458) is
-        // the centre of the small bounds.
-        editor_images::drawCentredAt (g, logoImage, 617.0f, 458.0f, s);
-    }
-
-    if (centred != nullptr)
-        editor_images::drawCentred (g, *centred, getWidth(), getHeight(), s);
+    if (down && on)
+        return nullptr;
+    if (isMouseOver (false) && ! on)
+        return &logoHoverImage;
+    return on ? &panelImage : &logoImage;
 }
 
 InformationSegment::InformationSegment()

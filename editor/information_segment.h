@@ -1,19 +1,20 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/covering_toggle.h"
 
 // The maker's wordmark; toggled on, it covers the window and shows the information panel.
-class InfoToggleBtn : public juce::ToggleButton
+class InfoToggleBtn : public CoveringToggleButton
 {
 public:
     InfoToggleBtn();
 
-    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-
-    float scale = 1.0f;
     juce::Image panelImage;
     juce::Image logoImage;
     juce::Image logoHoverImage;
+
+protected:
+    const juce::Image& imageInPlace() const override { return logoImage; }
+    const juce::Image* centredImage (bool down, bool on) const override;
 };
 
 class InformationSegment : public juce::Component

@@ -2,11 +2,6 @@
 
 #include "editor/image_pipeline.h"
 
-namespace
-{
-constexpr int barX[4] = { 26, 32, 103, 109 };
-}
-
 IOSliderLaF::IOSliderLaF() : thumbImage (editor_images::loadHalved ("IO_icon_png"))
 {
 }
@@ -82,8 +77,8 @@ void IOSegment::paint (juce::Graphics& g)
     const int barH = (int) ((float) (meterBarImage.getHeight() / 2) * s);
 
     // The bars are drawn fully lit; the meter on top masks what is not lit.
-    for (int x : barX)
-        editor_images::drawStretched (g, meterBarImage, (int) ((float) x * s), (int) (40.0f * s), barW, barH);
+    for (float x : VolumeMeter::barX)
+        editor_images::drawStretched (g, meterBarImage, (int) (x * s), (int) (VolumeMeter::barTop * s), barW, barH);
 
     volumeMeter.setBounds (0, 0, getWidth(), getHeight());
     inputSlider.setBounds ((int) (4.0f * s), (int) (33.0f * s), (int) (52.0f * s), (int) (323.0f * s));

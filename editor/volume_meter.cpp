@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr float barX[4] = { 26.0f, 32.0f, 103.0f, 109.0f };
-constexpr float barTop = 40.0f;
 constexpr float barScalePixels = 309.0f; // 0 dB at the top, -60 dB 309 pixels lower
 } // namespace
 

@@ -10,6 +10,10 @@ class VolumeMeter : public juce::Component, public juce::Timer
 {
 public:
     static constexpr float floorDb = -60.0f;
+    // Where the four bars stand, in the unscaled segment: IOSegment draws them lit there
+    // and the meter masks them there. Order as the bars above.
+    static constexpr float barX[4] = { 26.0f, 32.0f, 103.0f, 109.0f };
+    static constexpr float barTop = 40.0f;
     static constexpr int fastPeriodMs = 50;
     static constexpr int slowPeriodMs = 333;
     static constexpr int quietTicksForSlowRate = 45;
