@@ -4,6 +4,7 @@
 
 #include "plugin/processor.h"
 #include "plugin/state.h"
+#include "tests/state_blocks.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
@@ -12,14 +13,7 @@ namespace
 {
 juce::MemoryBlock blockOf (const std::string& text)
 {
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
-    return block;
+    return state_blocks::blockWithBytes (text);
 }
 
 std::string largest (const std::string& head, const std::string& unit, const std::string& tail)

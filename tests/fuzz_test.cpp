@@ -11,6 +11,7 @@
 
 #include "plugin/processor.h"
 #include "plugin/state.h"
+#include "state_blocks.h"
 #include "state_checks.h"
 #include "test_support.h"
 
@@ -155,17 +156,7 @@ private:
 
 std::string bytesOf (const juce::MemoryBlock& block) { return { (const char*) block.getData(), block.getSize() }; }
 
-std::string blockOf (const std::string& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
-    return bytesOf (block);
-}
+std::string blockOf (const std::string& text) { return bytesOf (state_blocks::blockWithBytes (text)); }
 
 std::vector<float> normalisedValues (VelariAudioProcessor& p)
 {

@@ -1,5 +1,6 @@
 #include "plugin/processor.h"
 #include "plugin/state.h"
+#include "state_blocks.h"
 #include "state_checks.h"
 
 #include <gtest/gtest.h>
@@ -22,28 +23,10 @@ void set (VelariAudioProcessor& p, const char* id, float plain)
 
 juce::MemoryBlock blockWithXml (const juce::String& xml, std::optional<int> storedLength = {})
 {
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    const auto utf8 = xml.toRawUTF8();
-    const auto length = (int) strlen (utf8);
-    out.writeInt (storedLength.value_or (length));
-    out.write (utf8, (size_t) length);
-    out.writeByte (0);
-    return block;
+    return state_blocks::blockWithBytes (xml.toStdString(), storedLength);
 }
 
-// A block from raw bytes: the header, the text as given (any bytes) and a zero.
-juce::MemoryBlock blockWithBytes (const std::string& text, std::optional<int> storedLength = {})
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt (storedLength.value_or ((int) text.size()));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return block;
-}
+using state_blocks::blockWithBytes;
 
 std::string nested (const std::string& inner, int levels)
 {

@@ -1,3 +1,5 @@
+#include "hosted_blocks.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -83,24 +85,7 @@ float plain (juce::AudioProcessorParameter& p, const Expected& e)
 
 juce::AudioBuffer<float> run (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input)
 {
-    const int channels = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
-    juce::AudioBuffer<float> out (channels, input.getNumSamples());
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < input.getNumSamples(); start += blockSize)
-    {
-        juce::AudioBuffer<float> block (channels, blockSize);
-        block.clear();
-        for (int c = 0; c < input.getNumChannels() && c < channels; ++c)
-            block.copyFrom (c, 0, input, c, start, blockSize);
-
-        instance.processBlock (block, midi);
-
-        for (int c = 0; c < channels; ++c)
-            out.copyFrom (c, start, block, c, 0, blockSize);
-    }
-
-    return out;
+    return processInBlocks (instance, input, blockSize);
 }
 
 juce::AudioBuffer<float> programme (int channels, int length)

@@ -1,3 +1,4 @@
+#include "hosted_blocks.h"
 #include "vst3_bundle.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -111,24 +112,7 @@ Run run (juce::AudioPluginInstance& instance, int blocks, bool hostBypass = fals
             r.in.setSample (c, i, (float) (0.25 * std::sin (2.0 * M_PI * (220.0 + 5.0 * c) * t) + 0.15 * std::sin (2.0 * M_PI * 1250.0 * t + c) + 0.1 * std::exp (-30.0 * std::fmod (t, 0.25)) * std::sin (2.0 * M_PI * 2300.0 * t)));
         }
 
-    juce::MidiBuffer midi;
-
-    for (int b = 0; b < blocks; ++b)
-    {
-        juce::AudioBuffer<float> block (channels, blockSize);
-
-        for (int c = 0; c < channels; ++c)
-            block.copyFrom (c, 0, r.in, c, b * blockSize, blockSize);
-
-        if (hostBypass)
-            instance.processBlockBypassed (block, midi);
-        else
-            instance.processBlock (block, midi);
-
-        for (int c = 0; c < channels; ++c)
-            r.out.copyFrom (c, b * blockSize, block, c, 0, blockSize);
-    }
-
+    r.out = processInBlocks (instance, r.in, blockSize, hostBypass);
     return r;
 }
 
