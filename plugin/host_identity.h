@@ -23,14 +23,18 @@ constexpr std::uint32_t versionCode (int major, int minor, int patch) noexcept
     return std::uint32_t (major * 65536 + minor * 256 + patch);
 }
 
-inline constexpr const char* pluginName = "The Brummel";
-inline constexpr const char* description = "The Brummel";
-inline constexpr const char* manufacturerName = "Tessary";
-inline constexpr const char* effectIdentifier = "com.Tessary.TheBrummel";
-inline constexpr const char* versionString = "1.0.0";
-inline constexpr std::uint32_t manufacturerCode = fourCharCode ("Tsry");
-inline constexpr std::uint32_t productCode = fourCharCode ("Tbrm");
-inline constexpr std::uint32_t version = versionCode (1, 0, 0);
+// As the build's juce_add_plugin defines them (CMakeLists.txt), so that they cannot drift
+// from what the other formats register.
+inline constexpr const char* pluginName = JucePlugin_Name;
+inline constexpr const char* description = JucePlugin_Desc;
+inline constexpr const char* manufacturerName = JucePlugin_Manufacturer;
+inline constexpr const char* effectIdentifier = JUCE_STRINGIFY (JucePlugin_AAXIdentifier);
+inline constexpr const char* versionString = JucePlugin_VersionString;
+inline constexpr std::uint32_t manufacturerCode = JucePlugin_ManufacturerCode;
+inline constexpr std::uint32_t productCode = JucePlugin_PluginCode;
+inline constexpr std::uint32_t version = JucePlugin_VersionCode;
+// AAX_ePlugInCategory_SoundField, the build's AAX_CATEGORY; the SDK that names it is
+// not available here.
 inline constexpr std::uint32_t soundFieldCategory = 0x200;
 
 // The host keeps the saved state in its projects as a settings chunk of this type ('juce').
