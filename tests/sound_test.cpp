@@ -180,16 +180,17 @@ TEST (Sound, ConversionAddsNoTonesOfItsOwn)
 
             float worst = 0.0f;
             double worstHz = 0.0;
-            for (size_t k = (size_t) std::ceil (20.0 / binHz); k * binHz <= 20000.0; ++k)
+            for (size_t k = (size_t) std::ceil (20.0 / binHz); (double) k * binHz <= 20000.0; ++k)
             {
                 // Skip the tone and its harmonics below the host's Nyquist frequency.
-                const double nearestHarmonic = std::max (1.0, std::round (k * binHz / f)) * f;
-                if (std::abs (k * binHz - nearestHarmonic) < 12.0 * binHz + 1.0)
+                const double hz = (double) k * binHz;
+                const double nearestHarmonic = std::max (1.0, std::round (hz / f)) * f;
+                if (std::abs (hz - nearestHarmonic) < 12.0 * binHz + 1.0)
                     continue;
                 if (spectrum[k] > worst)
                 {
                     worst = spectrum[k];
-                    worstHz = k * binHz;
+                    worstHz = hz;
                 }
             }
 
@@ -216,11 +217,15 @@ TEST (Sound, DepthMovesTheRegionTheMarkSelects)
 
             // Two octaves away on either side the change is much smaller: it is a region.
             for (double away : { fc / 4.0, fc * 4.0 })
+            {
                 if (away >= 40.0 && away <= 20000.0)
+                {
                     EXPECT_LT (std::abs (gainDb (engine(), rate, away, knobs (15.0f, mark))
                                          - gainDb (engine(), rate, away, knobs (0.0f, mark))),
                                front - 1.5)
                         << away << " Hz";
+                }
+            }
         }
 }
 
@@ -321,7 +326,8 @@ TEST (Sound, DepthSweepsAreFreeOfClicks)
     // full-range jumps every block (10.7 ms) stay far below hearing, because the weights
     // glide sample by sample.
     RecordProperty ("energy_above_5k_db", (juce::String (still, 1) + " held, " + juce::String (ramp, 1) + " ramp, "
-                                           + juce::String (jumps, 1) + " jumps").toStdString());
+                                           + juce::String (jumps, 1) + " jumps")
+                                              .toStdString());
     EXPECT_LT (still, -110.0);
     EXPECT_LT (ramp, still + 6.0);
     EXPECT_LT (jumps, -70.0);
