@@ -13,6 +13,7 @@ import time
 
 import numpy as np
 import torch
+from scipy.signal import resample_poly
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -82,6 +83,17 @@ def sample_audio(rng: np.random.Generator, audio: np.ndarray, batch: int, n: int
     return out
 
 
+def flat_noise(rng: np.random.Generator, count: int, n: int, rate: int) -> np.ndarray:
+    """White noise up to 24 kHz (as the material is) at -30 .. -6 dB RMS: at
+    Depth 0 it holds the model to the top octave, where programme has too
+    little energy for the ESR to notice a droop."""
+    up = rate // material.HOST_RATE
+    white = rng.standard_normal((count, 2, n // up + 64))
+    x = resample_poly(white, up, 1, axis=2)[:, :, 32 * up:32 * up + n]
+    level = 10 ** (rng.uniform(-30.0, -6.0, (count, 1, 1)) / 20)
+    return x * level / np.sqrt(np.mean(x ** 2, axis=(1, 2), keepdims=True))
+
+
 def quiet_floor(t):
     """-60 dBFS RMS over a window: keeps a window that fades out inside the
     scored part from weighing a thousand times more than the rest."""
@@ -129,6 +141,9 @@ def main() -> None:
                          " model's even harmonics are error that ESR alone barely sees")
     ap.add_argument("--even-from", type=int, default=0, help="step from which the even-part term applies")
     ap.add_argument("--even-windows", type=int, default=8, help="windows per batch also run negated")
+    ap.add_argument("--flat-windows", type=int, default=0,
+                    help="white-noise windows at Depth 0 added to each batch (flat_noise)")
+    ap.add_argument("--flat-from", type=int, default=0, help="step from which they are added")
     ap.add_argument("--tag", default="", help="names a side run: brummel-<rate>-<tag>.pt")
     ap.add_argument("--fresh", action="store_true")
     ap.add_argument("--init-from", metavar="CHECKPOINT",
@@ -173,12 +188,17 @@ def main() -> None:
             g["lr"] = learning_rate(step, args.lr, args.halve_every)
         x = sample_audio(rng, audio, args.batch, n, args.length)
         knobs = sample_knobs(rng, args.batch)
+        if args.flat_windows and step >= args.flat_from:
+            x = np.concatenate([x, flat_noise(rng, args.flat_windows, n, args.rate)])
+            eqs = sample_knobs(rng, args.flat_windows)[:, 0]
+            knobs = np.concatenate([knobs, np.stack([eqs, np.zeros_like(eqs)], axis=1)])
+        windows = len(x)
         want = torch.from_numpy(target.batch(x, knobs, fs)[:, :, KERNEL - 1 + warmup:]).float()
         even = args.even_weight > 0 and step >= args.even_from
         k = args.even_windows if even else 0
         xs, ks = np.concatenate([x, -x[:k]]), np.concatenate([knobs, knobs[:k]])
         y, _ = model(torch.from_numpy(xs).float(), torch.from_numpy(ks).float())
-        y, negated = y[:args.batch, :, warmup:], y[args.batch:, :, warmup:]
+        y, negated = y[:windows, :, warmup:], y[windows:, :, warmup:]
         pre = loss_esr(y, want, PRE_EMPHASIS)
         plain = loss_esr(y, want)
         loss = pre + dc_term(y, want) + args.plain_weight * plain
