@@ -10,8 +10,7 @@ if [[ -z "$format" ]]; then
     exit 1
 fi
 
-mapfile -t files < <(find plugin engine editor tests bench tools \
-    -path tools/training -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+mapfile -t files < <(find plugin engine editor tests bench tools -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 
 unformatted=()
 for f in "${files[@]}"; do
