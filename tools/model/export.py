@@ -25,7 +25,8 @@ from . import document
 from . import signals
 from .train import checkpoint_path, new_model
 
-NAMES = {96000: ("params_48x2.json", 0), 192000: ("params_96x2.json", 1)}
+# Internal rate -> (model, its document, its index in the placeholder generator's seeds).
+NAMES = {96000: ("low-rate", "params_48x2.json", 0), 192000: ("high-rate", "params_96x2.json", 1)}
 GENERATOR_SEED = 1207
 
 
@@ -41,14 +42,14 @@ def main() -> None:
     model = new_model(args.rate, 0)
     model.load_state_dict(state["model"])
     model.eval()
-    name, index = NAMES[args.rate]
-    # The same stream generate.py uses for its reference signal.
+    model_name, name, index = NAMES[args.rate]
+    # The same stream the placeholder generator uses for its reference signal.
     ref_rng = np.random.default_rng((GENERATOR_SEED, index, 1))
     doc = document.build(model, signals.reference_signal(ref_rng, float(args.rate)))
     os.makedirs(args.out, exist_ok=True)
     path = os.path.join(args.out, name)
     document.write(path, doc)
-    print(f"wrote {os.path.normpath(path)} from step {state['step']}")
+    print(f"wrote the {model_name} model, {os.path.normpath(path)}, from step {state['step']}")
 
 
 if __name__ == "__main__":
