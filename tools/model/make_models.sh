@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Trains both models from nothing, writes them into resources/, rebuilds, and
-# measures and pictures the result. The seeds are fixed, so this reproduces the
-# shipped documents; it takes roughly five hours on two cores (both runs in
+# Trains both models, writes them into resources/, rebuilds, and measures and
+# pictures the result. The seeds are fixed, so this reproduces the shipped
+# documents. The runs start from the first target's checkpoints (kept in
+# tools/model/checkpoints/) and take about two and a half hours on two cores (both runs in
 # parallel, one core each). Interrupted, it resumes from the checkpoints.
 #
 #     tools/model/make_models.sh [--fresh]
@@ -10,22 +11,22 @@ cd "$(dirname "$0")/../.."
 py=/usr/bin/python3
 fresh=()
 [ "${1:-}" = "--fresh" ] && fresh=(--fresh)
+checkpoints=tools/model/checkpoints
+common=(--tag v2 --plain-weight 0.5 --even-weight 20 --even-windows 4 --halve-every 1000 --flat-windows 4)
 
 $py -m tools.model.material
-# The flags and step counts the shipped documents were trained with. The 96 kHz run
-# adds the even-part term from step 5050, the 192 kHz run from step 2325; before
-# that the runs are exactly what they were without it.
-$py -m tools.model.train --rate 96000 --tag odd --odd-weight 20 --odd-from 5050 \
-    --steps "${STEPS_96K:-9000}" "${fresh[@]}" > /tmp/brummel-train-96000.out 2>&1 &
-$py -m tools.model.train --rate 192000 --plain-weight 0.5 --odd-weight 20 --odd-from 2325 \
-    --steps "${STEPS_192K:-7250}" "${fresh[@]}" > /tmp/brummel-train-192000.out 2>&1 &
+$py -m tools.model.train --rate 96000 "${common[@]}" --init-from $checkpoints/brummel-96000-odd.pt --flat-from 1550 \
+    --steps "${STEPS_96K:-6000}" "${fresh[@]}" > /tmp/brummel-train-96000.out 2>&1 &
+$py -m tools.model.train --rate 192000 "${common[@]}" --init-from $checkpoints/brummel-192000.pt --flat-from 1050 \
+    --steps "${STEPS_192K:-6000}" "${fresh[@]}" > /tmp/brummel-train-192000.out 2>&1 &
 wait
 
-$py -m tools.model.export --rate 96000 --checkpoint tools/model/checkpoints/brummel-96000-odd.pt --out resources
-$py -m tools.model.export --rate 192000 --out resources
+$py -m tools.model.export --rate 96000 --checkpoint $checkpoints/brummel-96000-v2.pt --out resources
+$py -m tools.model.export --rate 192000 --checkpoint $checkpoints/brummel-192000-v2.pt --out resources
 ./scripts/build.sh
 $py -m tools.model.engine_esr --rate 96000 --out docs/esr-48000.md
 $py -m tools.model.engine_esr --rate 96000 --host 44100 --out docs/esr-44100.md
 $py -m tools.model.engine_esr --rate 192000 --out docs/esr-96000.md
-$py -m tools.model.loudness_report --out docs/loudness-48000.md
+$py -m tools.model.promises --engine 48000 --out docs/promises-48000.md
+$py -m tools.model.promises --engine 96000 --out docs/promises-96000.md
 $py -m tools.model.plots
