@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 // Runs input through a hosted plug-in block by block, as a host's audio thread would, and
 // returns what comes out. The blocks have as many channels as the plug-in's larger side;
@@ -32,4 +34,14 @@ inline juce::AudioBuffer<float> processInBlocks (juce::AudioPluginInstance& inst
     }
 
     return out;
+}
+
+// A hosted plug-in's parameter by the name the host shows.
+inline juce::AudioProcessorParameter& parameter (juce::AudioPluginInstance& instance, const char* name)
+{
+    for (auto* p : instance.getParameters())
+        if (p->getName (100) == name)
+            return *p;
+
+    throw std::runtime_error (std::string ("no parameter named ") + name);
 }

@@ -61,15 +61,6 @@ std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& uri = stere
     return instance;
 }
 
-juce::AudioProcessorParameter& parameter (juce::AudioPluginInstance& instance, const char* name)
-{
-    for (auto* p : instance.getParameters())
-        if (p->getName (100) == name)
-            return *p;
-
-    throw std::runtime_error (std::string ("no parameter named ") + name);
-}
-
 // Ours, without the host's own bypass, which stands for the plug-in's lv2:enabled port.
 juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& instance)
 {

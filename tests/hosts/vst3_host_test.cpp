@@ -80,15 +80,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadPrepared (const Set& set = Set::s
     return instance;
 }
 
-juce::AudioProcessorParameter& parameter (juce::AudioPluginInstance& instance, const char* name)
-{
-    for (auto* p : instance.getParameters())
-        if (p->getName (100) == name)
-            return *p;
-
-    throw std::runtime_error (std::string ("no parameter named ") + name);
-}
-
 void setPlain (juce::AudioPluginInstance& instance, const char* name, float normalised)
 {
     parameter (instance, name).setValueNotifyingHost (normalised);
