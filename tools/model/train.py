@@ -63,6 +63,15 @@ def sample_knobs(rng: np.random.Generator, batch: int) -> np.ndarray:
     return np.stack([eq, depth], axis=1)
 
 
+def edge_knobs(rng: np.random.Generator, count: int) -> np.ndarray:
+    """The strong end of the range, on the panel's grid: |Depth| of 10 and 15
+    at every mark and the switch off. Each filter term is largest there, and
+    uniform sampling puts only a fifth of its windows past |d| = 0.6."""
+    eq = rng.choice([0.0] + EQ_MARKS, count)
+    depth = rng.choice([-1.0, -2.0 / 3.0, 2.0 / 3.0, 1.0], count)
+    return np.stack([eq, depth], axis=1)
+
+
 def sample_audio(rng: np.random.Generator, audio: np.ndarray, batch: int, n: int, scored: int) -> np.ndarray:
     """Random windows of the training material at levels from -30 dB to +4 dB
     against the -1 dBFS peak the clips are stored at; the top end covers
@@ -144,6 +153,8 @@ def main() -> None:
     ap.add_argument("--flat-windows", type=int, default=0,
                     help="white-noise windows at Depth 0 added to each batch (flat_noise)")
     ap.add_argument("--flat-from", type=int, default=0, help="step from which they are added")
+    ap.add_argument("--edge-windows", type=int, default=0,
+                    help="windows per batch added at |Depth| 10 and 15 on the grid's marks")
     ap.add_argument("--tag", default="", help="names a side run: brummel-<rate>-<tag>.pt")
     ap.add_argument("--fresh", action="store_true")
     ap.add_argument("--init-from", metavar="CHECKPOINT",
@@ -192,6 +203,9 @@ def main() -> None:
             x = np.concatenate([x, flat_noise(rng, args.flat_windows, n, args.rate)])
             eqs = sample_knobs(rng, args.flat_windows)[:, 0]
             knobs = np.concatenate([knobs, np.stack([eqs, np.zeros_like(eqs)], axis=1)])
+        if args.edge_windows:
+            x = np.concatenate([x, sample_audio(rng, audio, args.edge_windows, n, args.length)])
+            knobs = np.concatenate([knobs, edge_knobs(rng, args.edge_windows)])
         windows = len(x)
         want = torch.from_numpy(target.batch(x, knobs, fs)[:, :, KERNEL - 1 + warmup:]).float()
         even = args.even_weight > 0 and step >= args.even_from
