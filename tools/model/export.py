@@ -4,7 +4,7 @@ weights.
 
     /usr/bin/python3 -m tools.model.export --rate 96000 [--checkpoint PATH] [--out DIR]
 
-The default output is tools/training/out/, so a half-trained model can be
+The default output is tools/model/out/, so a half-trained model can be
 listened to through the renderer without touching resources/; copying into
 resources/ is a separate, deliberate step. The reference signal comes from
 tools/model/signals.py with the generator's default seed, as generate.py

@@ -21,13 +21,17 @@ absorption, proximity) and density; this target uses those and nothing else.
 
 3. Back, d < 0, at a distance D = 40 |d| metres:
        v = u + cR (LP_2fc(u) - LP_fc/2(u)) / 0.6 + cP LP_200(u)
-   (no band term with the switch off), cR = 10**(-6 |d|/20) - 1,
+   (no band term with the switch off), cR = 10**(-6 |d| s(e)/20) - 1,
    cP = 10**(-3 |d|/20) - 1 (proximity taken away), then air absorption:
        w = AIR_D(AIR_D(v)),  AIR_D: y[n] = (1 - p) v[n] + p y[n-1],
        p = exp(-2 pi fc_air / fs),  fc_air = 61.1 kHz / sqrt(D).
    Two chained one-poles lose about f^2 below their corner, as air does
    (ISO 9613-1); the constant is a least-squares fit to ISO 9613-1 at 20 C and
    50 % RH over 1 - 16 kHz and 5 - 40 m. At D = 0 the pole is at 0: identity.
+   s(e) = clip((0.8 - e) / 0.2, 0, 1) is the band's share of the back cut:
+   whole up to the 2.5 kHz mark, none at 7.9 kHz, where air and level already
+   take 6.4 dB at d = -1. There the band would only cost the network two of
+   its six poles per channel for a cut the ear reads the same way.
 
 4. Level, a plain gain y = w * 10**(t/20) with
        forward: t = max(-1, 2.5 d - Pref)    back: t = min(0, -3 |d| - Pref)
@@ -64,12 +68,21 @@ FRONT_MAX_TRIM_DB = 1.0
 LOWEST_FC = 250.0
 DECADES_PER_EQ = 2.5
 BAND_PEAK = 0.6  # |LP_2fc - LP_fc/2| at fc
+PRESENCE_TOP_EQ = 0.6  # 2.5 kHz: the band takes the whole back cut up to here
+AIR_COVERS_EQ = 0.8    # 7.9 kHz: and none of it from here
 METRES_PER_DEPTH = 40.0
 AIR_HZ_AT_ONE_METRE = 61100.0  # fc_air = this / sqrt(D)
 
 
 def region_hz(eq: float) -> float:
     return LOWEST_FC * 10.0 ** (DECADES_PER_EQ * (eq - 0.2))
+
+
+def back_region_share(eq: float) -> float:
+    """How much of the back cut the mark's band takes: all of it up to the
+    presence region's top (2.5 kHz), none at 7.9 kHz, where air and level
+    already take more than the band would; log-linear between."""
+    return float(np.clip((AIR_COVERS_EQ - eq) / (AIR_COVERS_EQ - PRESENCE_TOP_EQ), 0.0, 1.0))
 
 
 def distance_m(depth: float) -> float:
@@ -107,7 +120,7 @@ def _gains(eq, depth):
         band = 10.0 ** (FRONT_REGION_DB * depth / 20.0) - 1.0 if eq > 0.0 else 0.0
         shelf = 10.0 ** (SHELF_DB * depth / 20.0) - 1.0 if eq <= 0.0 else 0.0
     else:
-        band = 10.0 ** (BACK_REGION_DB * depth / 20.0) - 1.0 if eq > 0.0 else 0.0
+        band = 10.0 ** (BACK_REGION_DB * depth * back_region_share(eq) / 20.0) - 1.0 if eq > 0.0 else 0.0
         shelf = 0.0
     proximity = 10.0 ** (PROXIMITY_DB * depth / 20.0) - 1.0
     return band, shelf, proximity
