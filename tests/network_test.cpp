@@ -4,6 +4,8 @@
 
 namespace
 {
+// The tolerance is relative above 1: the recurrent weights sit just below 2,
+// where one float ulp is already 2.4e-7, and the two sides sum in different orders.
 void expectMatrixNear (const Eigen::MatrixXf& m, const std::vector<float>& flat, float tolerance, const char* what)
 {
     ASSERT_EQ ((size_t) m.size(), flat.size());
@@ -11,7 +13,10 @@ void expectMatrixNear (const Eigen::MatrixXf& m, const std::vector<float>& flat,
 
     for (Eigen::Index i = 0; i < m.rows(); ++i)
         for (Eigen::Index r = 0; r < m.cols(); ++r)
-            worst = std::max (worst, std::abs (m (i, r) - flat[(size_t) (i * m.cols() + r)]));
+        {
+            const float expected = flat[(size_t) (i * m.cols() + r)];
+            worst = std::max (worst, std::abs (m (i, r) - expected) / std::max (1.0f, std::abs (expected)));
+        }
 
     EXPECT_LE (worst, tolerance) << what;
     ::testing::Test::RecordProperty (std::string (what) + " worst error", juce::String (worst, 3, true).toStdString());

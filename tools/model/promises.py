@@ -59,7 +59,9 @@ def thirds_db(x: np.ndarray, y: np.ndarray, rate: float) -> np.ndarray:
     h = np.abs(pxy.sum(axis=0) / pxx.sum(axis=0)) ** 2
     out = []
     for c in THIRDS:
-        band = (f >= c * 2 ** (-1 / 6)) & (f < c * 2 ** (1 / 6))
+        # The top third reaches 22.6 kHz; the promises stop at 20 kHz, where
+        # a host-rate conversion rolls off.
+        band = (f >= c * 2 ** (-1 / 6)) & (f < min(c * 2 ** (1 / 6), 20000.0))
         out.append(10 * np.log10(np.mean(h[band])) if band.any() else np.nan)
     return np.array(out)
 
