@@ -103,6 +103,30 @@ def flat_noise(rng: np.random.Generator, count: int, n: int, rate: int) -> np.nd
     return x * level / np.sqrt(np.mean(x ** 2, axis=(1, 2), keepdims=True))
 
 
+def loud_tones(rng: np.random.Generator, count: int, n: int, scored: int, rate: int) -> np.ndarray:
+    """Sines from -12 to +1 dBFS peak, each a whole number of cycles in the
+    scored part, so the error's spectrum there has the fundamental in one bin
+    and the harmonics in theirs. Programme is rarely held at full scale, so
+    without them the drive's harmonics are what the model learns last."""
+    cycle = rate / scored  # 94 Hz at 96 kHz with 1024 scored
+    k = rng.integers(max(1, round(180.0 / cycle)), round(4500.0 / cycle), count)
+    t = np.arange(n) - (n - scored)
+    amp = 10 ** (rng.uniform(-12.0, 1.0, count) / 20)
+    phase = rng.uniform(0, 2 * np.pi, count)
+    x = amp[:, None] * np.sin(2 * np.pi * k[:, None] * t[None, :] / scored + phase[:, None])
+    return np.stack([x, x], axis=1), k
+
+
+def harmonic_error(y, t, k):
+    """Energy of the error away from each tone's fundamental (and DC), against
+    the target's: the harmonics the model gets wrong, whatever the fundamental."""
+    e = torch.fft.rfft(y - t, dim=-1).abs() ** 2
+    keep = torch.ones(e.shape[0], 1, e.shape[-1])
+    keep[torch.arange(len(k)), 0, torch.from_numpy(k)] = 0
+    keep[:, :, 0] = 0
+    return ((e * keep).sum(dim=(1, 2)) / (torch.fft.rfft(t, dim=-1).abs() ** 2).sum(dim=(1, 2))).mean()
+
+
 def quiet_floor(t):
     """-60 dBFS RMS over a window: keeps a window that fades out inside the
     scored part from weighing a thousand times more than the rest."""
@@ -155,6 +179,10 @@ def main() -> None:
     ap.add_argument("--flat-from", type=int, default=0, help="step from which they are added")
     ap.add_argument("--edge-windows", type=int, default=0,
                     help="windows per batch added at |Depth| 10 and 15 on the grid's marks")
+    ap.add_argument("--tone-windows", type=int, default=0,
+                    help="loud sines per batch whose harmonics are scored on their own")
+    ap.add_argument("--harmonic-weight", type=float, default=0.0,
+                    help="weight of the error in those sines' harmonics")
     ap.add_argument("--tag", default="", help="names a side run: brummel-<rate>-<tag>.pt")
     ap.add_argument("--fresh", action="store_true")
     ap.add_argument("--init-from", metavar="CHECKPOINT",
@@ -206,6 +234,12 @@ def main() -> None:
         if args.edge_windows:
             x = np.concatenate([x, sample_audio(rng, audio, args.edge_windows, n, args.length)])
             knobs = np.concatenate([knobs, edge_knobs(rng, args.edge_windows)])
+        tones = 0
+        if args.tone_windows:
+            wave, cycles = loud_tones(rng, args.tone_windows, n, args.length, args.rate)
+            x = np.concatenate([x, wave])
+            knobs = np.concatenate([knobs, sample_knobs(rng, args.tone_windows)])
+            tones = args.tone_windows
         windows = len(x)
         want = torch.from_numpy(target.batch(x, knobs, fs)[:, :, KERNEL - 1 + warmup:]).float()
         even = args.even_weight > 0 and step >= args.even_from
@@ -221,6 +255,8 @@ def main() -> None:
             # energy: zero for the target, so all of it is error.
             loss = loss + args.even_weight * measures.energy_ratio(
                 (y[:k] + negated) / 2, want[:k], quiet_floor(want)).mean()
+        if tones:
+            loss = loss + args.harmonic_weight * harmonic_error(y[windows - tones:], want[windows - tones:], cycles)
         opt.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(params, 1.0)
