@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Trains both models, writes them into resources/, rebuilds, and measures and
-# pictures the result. The seeds are fixed, so this reproduces the shipped
-# documents. The runs start from the first target's checkpoints (kept in
-# tools/model/checkpoints/) and take about two and a half hours on two cores (both runs in
-# parallel, one core each). Interrupted, it resumes from the checkpoints.
+# pictures the result. The seeds are fixed, so this reproduces the documents it
+# writes. The runs start from the first target's checkpoints (kept in
+# tools/model/checkpoints/) and take about three hours on two cores (both runs
+# in parallel, one core each). Interrupted, it resumes from the checkpoints.
+# The distance target's models do not keep every promise yet (TRAINING.md,
+# "The runs"), so resources/ still ships the first target's: run this on a
+# branch.
 #
 #     tools/model/make_models.sh [--fresh]
 set -euo pipefail
