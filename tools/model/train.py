@@ -10,6 +10,7 @@ stopping and resuming only costs the steps since the last checkpoint.
 import argparse
 import os
 import time
+from typing import Tuple
 
 import numpy as np
 import torch
@@ -103,8 +104,9 @@ def flat_noise(rng: np.random.Generator, count: int, n: int, rate: int) -> np.nd
     return x * level / np.sqrt(np.mean(x ** 2, axis=(1, 2), keepdims=True))
 
 
-def loud_tones(rng: np.random.Generator, count: int, n: int, scored: int, rate: int) -> np.ndarray:
-    """Sines from -12 to +1 dBFS peak, each a whole number of cycles in the
+def loud_tones(rng: np.random.Generator, count: int, n: int, scored: int, rate: int) -> Tuple[np.ndarray, np.ndarray]:
+    """-> (x [count, 2, n], cycles in the scored part [count]). Sines from
+    -12 to +1 dBFS peak, each a whole number of cycles in the
     scored part, so the error's spectrum there has the fundamental in one bin
     and the harmonics in theirs. Programme is rarely held at full scale, so
     without them the drive's harmonics are what the model learns last."""
@@ -117,7 +119,7 @@ def loud_tones(rng: np.random.Generator, count: int, n: int, scored: int, rate: 
     return np.stack([x, x], axis=1), k
 
 
-def harmonic_error(y, t, k):
+def harmonic_error(y: torch.Tensor, t: torch.Tensor, k: np.ndarray) -> torch.Tensor:
     """Energy of the error away from each tone's fundamental (and DC), against
     the target's: the harmonics the model gets wrong, whatever the fundamental."""
     e = torch.fft.rfft(y - t, dim=-1).abs() ** 2
