@@ -27,10 +27,9 @@ import numpy as np  # noqa: E402
 from scipy.signal import csd, spectrogram, welch  # noqa: E402
 
 from . import target
+from .presets import PRESETS
 from .renderer import DEFAULT_RENDERER, ROOT, Renderer, knob_args
 from .reports import DEPTHS, DEPTH_EQS
-
-PRESETS = ["Default", "Front Kick", "Front Vocal", "Front Air", "More Color"]
 
 
 def smooth(f, values_db, fraction=12):
