@@ -129,6 +129,28 @@ def harmonic_error(y: torch.Tensor, t: torch.Tensor, k: np.ndarray) -> torch.Ten
     return ((e * keep).sum(dim=(1, 2)) / (torch.fft.rfft(t, dim=-1).abs() ** 2).sum(dim=(1, 2))).mean()
 
 
+def band_edges(rate: int, length: int, top_hz: float = 20000.0, bands: int = 20) -> np.ndarray:
+    """Log-spaced groups of FFT bins from the first bin above DC to top_hz."""
+    top = int(top_hz * length / rate)
+    return np.unique(np.round(np.geomspace(1, top + 1, bands + 1)).astype(int))
+
+
+def band_db_error(y: torch.Tensor, t: torch.Tensor, edges: np.ndarray) -> torch.Tensor:
+    """Mean squared level difference in dB between model and target, band by
+    band over the scored part. ESR weighs a 0.2 dB tilt at 0.05 % next to
+    everything else in a batch; in dB it is what a listener and the response
+    test see. Bands more than 30 dB under the window's average band count
+    less: a 10 ms slice of programme can have next to nothing at 10 kHz, and
+    the level of next to nothing is not worth matching."""
+    w = torch.hann_window(y.shape[-1], periodic=False, dtype=y.dtype)
+    ey = torch.fft.rfft(y * w, dim=-1).abs() ** 2
+    et = torch.fft.rfft(t * w, dim=-1).abs() ** 2
+    by = torch.stack([ey[..., a:b].sum(-1) for a, b in zip(edges[:-1], edges[1:])], dim=-1)
+    bt = torch.stack([et[..., a:b].sum(-1) for a, b in zip(edges[:-1], edges[1:])], dim=-1)
+    floor = 1e-3 * bt.mean(dim=-1, keepdim=True) + 1e-12 * y.shape[-1]
+    return ((10 * torch.log10((by + floor) / (bt + floor))) ** 2).mean()
+
+
 def quiet_floor(t):
     """-60 dBFS RMS over a window: keeps a window that fades out inside the
     scored part from weighing a thousand times more than the rest."""
@@ -179,8 +201,14 @@ def main() -> None:
     ap.add_argument("--flat-windows", type=int, default=0,
                     help="white-noise windows at Depth 0 added to each batch (flat_noise)")
     ap.add_argument("--flat-from", type=int, default=0, help="step from which they are added")
+    ap.add_argument("--flat-weight", type=float, default=0.0,
+                    help="weight of their band-by-band level error in dB (band_db_error)")
+    ap.add_argument("--flat-near", type=float, default=0.0,
+                    help="half of those windows go to |Depth| up to this instead of 0")
     ap.add_argument("--edge-windows", type=int, default=0,
                     help="windows per batch added at |Depth| 10 and 15 on the grid's marks")
+    ap.add_argument("--edge-db-weight", type=float, default=0.0,
+                    help="weight of their band-by-band level error in dB up to 12 kHz")
     ap.add_argument("--tone-windows", type=int, default=0,
                     help="loud sines per batch whose harmonics are scored on their own")
     ap.add_argument("--harmonic-weight", type=float, default=0.0,
@@ -201,6 +229,8 @@ def main() -> None:
     warmup = 512 * args.rate // 96000
     n = KERNEL - 1 + warmup + args.length
     audio, _ = material.load("train", args.rate)
+    edges = band_edges(args.rate, args.length)
+    edge_bands = band_edges(args.rate, args.length, top_hz=12000.0, bands=16)
 
     os.makedirs(CHECKPOINTS, exist_ok=True)
     path = checkpoint_path(args.rate, args.tag)
@@ -230,12 +260,21 @@ def main() -> None:
         x = sample_audio(rng, audio, args.batch, n, args.length)
         knobs = sample_knobs(rng, args.batch)
         if args.flat_windows and step >= args.flat_from:
+            flat_at = len(x)
             x = np.concatenate([x, flat_noise(rng, args.flat_windows, n, args.rate)])
             eqs = sample_knobs(rng, args.flat_windows)[:, 0]
-            knobs = np.concatenate([knobs, np.stack([eqs, np.zeros_like(eqs)], axis=1)])
+            depths = np.zeros_like(eqs)
+            if args.flat_near:
+                # Small Depth settings: each step from 0 must move the level the
+                # same way, and 0.05 dB is already a step taken backwards.
+                half = args.flat_windows // 2
+                depths[half:] = rng.uniform(-args.flat_near, args.flat_near, args.flat_windows - half)
+            knobs = np.concatenate([knobs, np.stack([eqs, depths], axis=1)])
         if args.edge_windows:
+            edge_at = len(x)
             x = np.concatenate([x, sample_audio(rng, audio, args.edge_windows, n, args.length)])
             knobs = np.concatenate([knobs, edge_knobs(rng, args.edge_windows)])
+        flat = args.flat_weight > 0 and args.flat_windows > 0 and step >= args.flat_from
         tones = 0
         if args.tone_windows:
             wave, cycles = loud_tones(rng, args.tone_windows, n, args.length, args.rate)
@@ -257,6 +296,18 @@ def main() -> None:
             # energy: zero for the target, so all of it is error.
             loss = loss + args.even_weight * measures.energy_ratio(
                 (y[:k] + negated) / 2, want[:k], quiet_floor(want)).mean()
+        flat_db = torch.zeros(())
+        if flat:
+            sl = slice(flat_at, flat_at + args.flat_windows)
+            flat_db = band_db_error(y[sl], want[sl], edges)
+            loss = loss + args.flat_weight * flat_db
+        edge_db = torch.zeros(())
+        if args.edge_windows and args.edge_db_weight:
+            # The corners' remaining error is in the lowest octaves, where programme
+            # has its energy but ESR weighs a 1.5 dB shelf error like any other.
+            sl = slice(edge_at, edge_at + args.edge_windows)
+            edge_db = band_db_error(y[sl], want[sl], edge_bands)
+            loss = loss + args.edge_db_weight * edge_db
         if tones:
             loss = loss + args.harmonic_weight * harmonic_error(y[windows - tones:], want[windows - tones:], cycles)
         opt.zero_grad()
@@ -264,11 +315,13 @@ def main() -> None:
         torch.nn.utils.clip_grad_norm_(params, 1.0)
         opt.step()
         step += 1
-        acc.append((loss.item(), pre.item(), plain.item()))
+        acc.append((loss.item(), pre.item(), plain.item(), flat_db.item(), edge_db.item()))
         if step % args.every == 0 or step == args.steps:
             m = np.mean(acc, axis=0)
             history.append([step] + [float(v) for v in m])
             line = (f"step {step:6d}  loss {m[0]:.5f}  ESR pre {100 * m[1]:.3f} %  plain {100 * m[2]:.3f} %"
+                    + (f"  flat {np.sqrt(m[3]):.3f} dB" if flat else "")
+                    + (f"  edges {np.sqrt(m[4]):.3f} dB" if args.edge_db_weight else "") +
                     f"  lr {learning_rate(step, args.lr, args.halve_every):.2e}  {(time.time() - t0) / len(acc):.2f} s/step")
             print(line, flush=True)
             log.write(line + "\n")
