@@ -119,6 +119,28 @@ def loud_tones(rng: np.random.Generator, count: int, n: int, scored: int, rate: 
     return np.stack([x, x], axis=1), k
 
 
+def quiet_sines(rng: np.random.Generator, count: int, n: int, scored: int, rate: int) -> Tuple[np.ndarray, np.ndarray]:
+    """-> (x [count, 2, n], cycles [count]). Sines at -30 to -12 dBFS peak from
+    the lowest whole-cycle frequency to 20 kHz, spread evenly in octaves: the
+    probes a response test uses, at the level it uses them."""
+    top = int(20000.0 * scored / rate)
+    k = np.round(np.exp(rng.uniform(0.0, np.log(top), count))).astype(int)
+    t = np.arange(n) - (n - scored)
+    amp = 10 ** (rng.uniform(-30.0, -12.0, count) / 20)
+    phase = rng.uniform(0, 2 * np.pi, count)
+    x = amp[:, None] * np.sin(2 * np.pi * k[:, None] * t[None, :] / scored + phase[:, None])
+    return np.stack([x, x], axis=1), k
+
+
+def fundamental_db_error(y: torch.Tensor, t: torch.Tensor, k: np.ndarray) -> torch.Tensor:
+    """Mean squared level error in dB at each sine's own bin: one number per
+    window, free of the noise a band estimate carries."""
+    rows = torch.arange(len(k))
+    fy = torch.fft.rfft(y, dim=-1)[rows, :, torch.from_numpy(k)].abs() ** 2
+    ft = torch.fft.rfft(t, dim=-1)[rows, :, torch.from_numpy(k)].abs() ** 2
+    return ((10 * torch.log10((fy + 1e-20) / (ft + 1e-20))) ** 2).mean()
+
+
 def harmonic_error(y: torch.Tensor, t: torch.Tensor, k: np.ndarray) -> torch.Tensor:
     """Energy of the error away from each tone's fundamental (and DC), against
     the target's: the harmonics the model gets wrong, whatever the fundamental."""
@@ -213,6 +235,9 @@ def main() -> None:
                     help="loud sines per batch whose harmonics are scored on their own")
     ap.add_argument("--harmonic-weight", type=float, default=0.0,
                     help="weight of the error in those sines' harmonics")
+    ap.add_argument("--sine-windows", type=int, default=0,
+                    help="quiet sines per batch at Depth 0, their level scored in dB (fundamental_db_error)")
+    ap.add_argument("--sine-weight", type=float, default=0.0, help="weight of that level error")
     ap.add_argument("--tag", default="", help="names a side run: brummel-<rate>-<tag>.pt")
     ap.add_argument("--fresh", action="store_true")
     ap.add_argument("--init-from", metavar="CHECKPOINT",
@@ -275,6 +300,14 @@ def main() -> None:
             x = np.concatenate([x, sample_audio(rng, audio, args.edge_windows, n, args.length)])
             knobs = np.concatenate([knobs, edge_knobs(rng, args.edge_windows)])
         flat = args.flat_weight > 0 and args.flat_windows > 0 and step >= args.flat_from
+        sines = 0
+        if args.sine_windows:
+            sines_at = len(x)
+            wave, sine_cycles = quiet_sines(rng, args.sine_windows, n, args.length, args.rate)
+            x = np.concatenate([x, wave])
+            eqs = sample_knobs(rng, args.sine_windows)[:, 0]
+            knobs = np.concatenate([knobs, np.stack([eqs, np.zeros_like(eqs)], axis=1)])
+            sines = args.sine_windows
         tones = 0
         if args.tone_windows:
             wave, cycles = loud_tones(rng, args.tone_windows, n, args.length, args.rate)
@@ -308,6 +341,9 @@ def main() -> None:
             sl = slice(edge_at, edge_at + args.edge_windows)
             edge_db = band_db_error(y[sl], want[sl], edge_bands)
             loss = loss + args.edge_db_weight * edge_db
+        if sines:
+            sl = slice(sines_at, sines_at + sines)
+            loss = loss + args.sine_weight * fundamental_db_error(y[sl], want[sl], sine_cycles)
         if tones:
             loss = loss + args.harmonic_weight * harmonic_error(y[windows - tones:], want[windows - tones:], cycles)
         opt.zero_grad()
