@@ -2,11 +2,12 @@
 # Trains both models, writes them into resources/, rebuilds, and measures and
 # pictures the result. The seeds are fixed, so this reproduces the documents it
 # writes. The runs start from the first target's checkpoints (kept in
-# tools/model/checkpoints/) and take about three hours on two cores (both runs
-# in parallel, one core each). Interrupted, it resumes from the checkpoints.
-# The distance target's models do not keep every promise yet (TRAINING.md,
-# "The runs"), so resources/ still ships the first target's: run this on a
-# branch.
+# tools/model/checkpoints/) and take about five and a half hours on two cores
+# (the two rates in parallel, one core each). Interrupted, it resumes from the
+# checkpoints. Last, it runs the distance promises through the engine
+# (brummel_distance_sound_tests) and fails if one is broken. The distance
+# target's models do not keep every promise yet (TRAINING.md, "The runs"), so
+# resources/ still ships the first target's: run this on a branch.
 #
 #     tools/model/make_models.sh [--fresh]
 set -euo pipefail
@@ -35,9 +36,56 @@ for rate in 96000 192000; do
         --steps 1500 "${fresh[@]}" > /tmp/brummel-edges-$rate.out 2>&1 &
 done
 wait
+# Third stage: loud sines whose harmonics are scored on their own, so the drive
+# keeps the target's colour (programme is rarely held at full scale).
+tones=(--tag tones --plain-weight 2 --even-weight 20 --even-windows 4 --flat-windows 4 --edge-windows 8
+       --tone-windows 4 --harmonic-weight 200 --lr 5e-4 --halve-every 500 --every 50)
+$py -m tools.model.train --rate 96000 "${tones[@]}" --init-from $checkpoints/brummel-96000-edges.pt \
+    --steps 2000 "${fresh[@]}" > /tmp/brummel-tones-96000.out 2>&1 &
+$py -m tools.model.train --rate 192000 "${tones[@]}" --init-from $checkpoints/brummel-192000-edges.pt \
+    --steps 1000 "${fresh[@]}" > /tmp/brummel-tones-192000.out 2>&1 &
+wait
+# Fourth stage: responses held in dB, first at Depth 0 and near it, then across
+# the whole Depth range, while the tones go on shaping the drive.
+held=(--plain-weight 2 --even-weight 20 --even-windows 4 --edge-windows 8 --edge-db-weight 0.05
+      --tone-windows 4 --harmonic-weight 200 --every 50)
+$py -m tools.model.train --rate 96000 --tag flat "${held[@]}" --flat-windows 8 --flat-near 0.15 --flat-weight 0.3 \
+    --lr 5e-4 --halve-every 500 --init-from $checkpoints/brummel-96000-tones.pt --steps 1500 "${fresh[@]}" \
+    > /tmp/brummel-flat-96000.out 2>&1 &
+$py -m tools.model.train --rate 192000 --tag flat "${held[@]}" --flat-windows 8 --flat-near 0.15 --flat-weight 0.3 \
+    --lr 5e-4 --halve-every 500 --init-from $checkpoints/brummel-192000-tones.pt --steps 1000 "${fresh[@]}" \
+    > /tmp/brummel-flat-192000.out 2>&1 &
+wait
+whole=("${held[@]}" --flat-windows 12 --flat-near 1.0 --flat-weight 1.0)
+for rate in 96000 192000; do
+    $py -m tools.model.train --rate $rate --tag flat2 "${whole[@]}" --lr 2.5e-4 --halve-every 300 \
+        --init-from $checkpoints/brummel-$rate-flat.pt --steps 600 "${fresh[@]}" > /tmp/brummel-flat2-$rate.out 2>&1 &
+done
+wait
+# Fifth stage: quiet sines at Depth 0, each scored at its own bin, for the last
+# tenth of a dB of flatness.
+for rate in 96000 192000; do
+    $py -m tools.model.train --rate $rate --tag sines "${whole[@]}" --sine-windows 8 --sine-weight 1 --lr 1.25e-4 \
+        --halve-every 300 --init-from $checkpoints/brummel-$rate-flat2.pt --steps 300 "${fresh[@]}" \
+        > /tmp/brummel-sines-$rate.out 2>&1 &
+done
+wait
+# The 192 kHz model's windows are half as long in time; it needs more of them.
+$py -m tools.model.train --rate 192000 --tag sines2 "${whole[@]}" --sine-windows 12 --sine-weight 3 --lr 1.25e-4 \
+    --halve-every 300 --init-from $checkpoints/brummel-192000-sines.pt --steps 300 "${fresh[@]}" \
+    > /tmp/brummel-sines2-192000.out 2>&1
+# Last, for the 192 kHz model only: windows twice as long (10.7 ms, as at 96 kHz),
+# and the loudness of the reference programme held step by step.
+long=("${whole[@]}" --length 2048 --sine-windows 12 --sine-weight 3 --lr 1.25e-4 --halve-every 300 --every 25)
+$py -m tools.model.train --rate 192000 --tag long "${long[@]}" --init-from $checkpoints/brummel-192000-sines2.pt \
+    --steps 200 "${fresh[@]}" > /tmp/brummel-long-192000.out 2>&1
+$py -m tools.model.train --rate 192000 --tag level "${long[@]}" --level-weight 3 \
+    --init-from $checkpoints/brummel-192000-long.pt --steps 200 "${fresh[@]}" > /tmp/brummel-level-192000.out 2>&1
+$py -m tools.model.train --rate 192000 --tag level2 "${long[@]}" --level-weight 10 \
+    --init-from $checkpoints/brummel-192000-level.pt --steps 200 "${fresh[@]}" > /tmp/brummel-level2-192000.out 2>&1
 
-$py -m tools.model.export --rate 96000 --checkpoint $checkpoints/brummel-96000-edges.pt --out resources
-$py -m tools.model.export --rate 192000 --checkpoint $checkpoints/brummel-192000-edges.pt --out resources
+$py -m tools.model.export --rate 96000 --checkpoint $checkpoints/brummel-96000-sines.pt --out resources
+$py -m tools.model.export --rate 192000 --checkpoint $checkpoints/brummel-192000-level2.pt --out resources
 ./scripts/build.sh
 $py -m tools.model.engine_esr --rate 96000 --out docs/esr-48000.md
 $py -m tools.model.engine_esr --rate 96000 --host 44100 --out docs/esr-44100.md
@@ -45,3 +93,5 @@ $py -m tools.model.engine_esr --rate 192000 --out docs/esr-96000.md
 $py -m tools.model.promises --engine 48000 --out docs/promises-48000.md
 $py -m tools.model.promises --engine 96000 --out docs/promises-96000.md
 $py -m tools.model.plots
+# The gate: every distance promise, through the engine at 44.1 to 192 kHz hosts.
+./build/tests/brummel_distance_sound_tests

@@ -173,6 +173,26 @@ def band_db_error(y: torch.Tensor, t: torch.Tensor, edges: np.ndarray) -> torch.
     return ((10 * torch.log10((by + floor) / (bt + floor))) ** 2).mean()
 
 
+def reference_bin_weights(rate: int, length: int) -> torch.Tensor:
+    """The reference programme's K-weighted power per FFT bin of a white input:
+    what a loudness meter hears of white noise reshaped into speech or music."""
+    f = np.fft.rfftfreq(length, 1.0 / rate)
+    f = np.maximum(f, 1.0)
+    w = np.where((f >= 20.0) & (f <= 20000.0),
+                 target.reference_weights(f) / f,  # pink: power per bin falls as 1/f
+                 0.0)
+    return torch.from_numpy(w / w.sum()).float()
+
+
+def reference_level_error(y: torch.Tensor, t: torch.Tensor, weights: torch.Tensor) -> torch.Tensor:
+    """Mean squared difference in dB between model and target in the loudness of
+    the reference programme, per window: the measure each Depth step is held to."""
+    w = torch.hann_window(y.shape[-1], periodic=False, dtype=y.dtype)
+    ey = (torch.fft.rfft(y * w, dim=-1).abs() ** 2 * weights).sum(dim=(-1, -2))
+    et = (torch.fft.rfft(t * w, dim=-1).abs() ** 2 * weights).sum(dim=(-1, -2))
+    return ((10 * torch.log10((ey + 1e-20) / (et + 1e-20))) ** 2).mean()
+
+
 def quiet_floor(t):
     """-60 dBFS RMS over a window: keeps a window that fades out inside the
     scored part from weighing a thousand times more than the rest."""
@@ -225,6 +245,8 @@ def main() -> None:
     ap.add_argument("--flat-from", type=int, default=0, help="step from which they are added")
     ap.add_argument("--flat-weight", type=float, default=0.0,
                     help="weight of their band-by-band level error in dB (band_db_error)")
+    ap.add_argument("--level-weight", type=float, default=0.0,
+                    help="weight of their loudness error on the reference programme, dB (reference_level_error)")
     ap.add_argument("--flat-near", type=float, default=0.0,
                     help="half of those windows go to |Depth| up to this instead of 0")
     ap.add_argument("--edge-windows", type=int, default=0,
@@ -255,6 +277,7 @@ def main() -> None:
     n = KERNEL - 1 + warmup + args.length
     audio, _ = material.load("train", args.rate)
     edges = band_edges(args.rate, args.length)
+    level_weights = reference_bin_weights(args.rate, args.length)
     edge_bands = band_edges(args.rate, args.length, top_hz=12000.0, bands=16)
 
     os.makedirs(CHECKPOINTS, exist_ok=True)
@@ -334,6 +357,8 @@ def main() -> None:
             sl = slice(flat_at, flat_at + args.flat_windows)
             flat_db = band_db_error(y[sl], want[sl], edges)
             loss = loss + args.flat_weight * flat_db
+            if args.level_weight:
+                loss = loss + args.level_weight * reference_level_error(y[sl], want[sl], level_weights)
         edge_db = torch.zeros(())
         if args.edge_windows and args.edge_db_weight:
             # The corners' remaining error is in the lowest octaves, where programme
