@@ -247,6 +247,8 @@ def main() -> None:
                     help="weight of their band-by-band level error in dB (band_db_error)")
     ap.add_argument("--level-weight", type=float, default=0.0,
                     help="weight of their loudness error on the reference programme, dB (reference_level_error)")
+    ap.add_argument("--flat-mono", action="store_true",
+                    help="every other noise window carries the same noise in both channels")
     ap.add_argument("--flat-near", type=float, default=0.0,
                     help="half of those windows go to |Depth| up to this instead of 0")
     ap.add_argument("--edge-windows", type=int, default=0,
@@ -310,6 +312,10 @@ def main() -> None:
         if args.flat_windows and step >= args.flat_from:
             flat_at = len(x)
             x = np.concatenate([x, flat_noise(rng, args.flat_windows, n, args.rate)])
+            if args.flat_mono:
+                # Centre-panned sources: what the cell leaks between channels adds in
+                # phase there, and independent noise hides it.
+                x[flat_at + 1::2, 1] = x[flat_at + 1::2, 0]
             eqs = sample_knobs(rng, args.flat_windows)[:, 0]
             depths = np.zeros_like(eqs)
             if args.flat_near:
