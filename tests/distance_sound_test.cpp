@@ -303,28 +303,22 @@ TEST_P (DistanceSoundAtEachModel, EachDepthStepMovesLoudnessTheSameWay)
 
 TEST (DistanceSound, DrivingHarderAddsGentleColour)
 {
-    for (double rate : { 48000.0, 96000.0 })
-        for (int mark : { 0, 1, 2, 3, 4 })
-            for (float depth : { -15.0f, 0.0f, 15.0f })
+    forEachColourSetting (
+        [] (float depth, double loud, double quiet) {
+            if (depth == 0.0f)
             {
-                SCOPED_TRACE (juce::String (rate) + " Hz host, Depth " + juce::String (depth) + ", Depth EQ "
-                              + juce::String (mark));
-                const double loud = thdPercent (engine(), rate, 1.0, knobs (depth, mark));
-                const double quiet = thdPercent (engine(), rate, std::pow (10.0, -18.0 / 20.0), knobs (depth, mark));
-                if (depth == 0.0f)
-                {
-                    // The colour a user hears at the neutral setting: audible when driven, gone at a
-                    // normal level.
-                    EXPECT_GE (loud, 1.0);
-                    EXPECT_LE (loud, 5.0);
-                    EXPECT_LT (quiet, 0.3);
-                }
-                else
-                {
-                    // The drive follows Depth (the target gives 1.2 to 4.6 % at full scale and
-                    // under 0.1 % at -18 dBFS): never harsh, and clean at a normal level.
-                    EXPECT_LE (loud, 6.0);
-                    EXPECT_LT (quiet, 0.4);
-                }
+                // The colour a user hears at the neutral setting: audible when driven, gone at a
+                // normal level.
+                EXPECT_GE (loud, 1.0);
+                EXPECT_LE (loud, 5.0);
+                EXPECT_LT (quiet, 0.3);
             }
+            else
+            {
+                // The drive follows Depth (the target gives 1.2 to 4.6 % at full scale and under
+                // 0.1 % at -18 dBFS): never harsh, and clean at a normal level.
+                EXPECT_LE (loud, 6.0);
+                EXPECT_LT (quiet, 0.4);
+            }
+        });
 }

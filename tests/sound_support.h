@@ -4,6 +4,8 @@
 // of the output's harmonics out.
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <complex>
 #include <vector>
 
@@ -82,5 +84,22 @@ inline DepthEngine& engine()
 {
     static DepthEngine e;
     return e;
+}
+
+// THD of a 1 kHz sine at 0 dBFS and at -18 dBFS, at the settings the drive is checked
+// at: both models, every Depth EQ setting, Depth -15, 0 and +15.
+template <typename Check>
+void forEachColourSetting (Check check)
+{
+    for (double rate : { 48000.0, 96000.0 })
+        for (int mark : { 0, 1, 2, 3, 4 })
+            for (float depth : { -15.0f, 0.0f, 15.0f })
+            {
+                SCOPED_TRACE (juce::String (rate) + " Hz host, Depth " + juce::String (depth) + ", Depth EQ "
+                              + juce::String (mark));
+                const double loud = thdPercent (engine(), rate, 1.0, knobs (depth, mark));
+                const double quiet = thdPercent (engine(), rate, std::pow (10.0, -18.0 / 20.0), knobs (depth, mark));
+                check (depth, loud, quiet);
+            }
 }
 } // namespace sound_support

@@ -193,17 +193,12 @@ TEST (Sound, DrivingHarderAddsGentleColour)
 {
     // The target gives 1.2 to 4.5 % at full scale and under 0.1 % at -18 dBFS; the bounds
     // leave the models room around it (the 192 kHz one drives a little less at Depth 0).
-    for (double rate : { 48000.0, 96000.0 })
-        for (int mark : { 0, 1, 2, 3, 4 })
-            for (float depth : { -15.0f, 0.0f, 15.0f })
-            {
-                SCOPED_TRACE (juce::String (rate) + " Hz host, Depth " + juce::String (depth) + ", Depth EQ "
-                              + juce::String (mark));
-                const double loud = thdPercent (engine(), rate, 1.0, knobs (depth, mark));
-                EXPECT_GE (loud, 0.7);
-                EXPECT_LE (loud, 6.0);
-                EXPECT_LT (thdPercent (engine(), rate, std::pow (10.0, -18.0 / 20.0), knobs (depth, mark)), 0.4);
-            }
+    forEachColourSetting (
+        [] (float, double loud, double quiet) {
+            EXPECT_GE (loud, 0.7);
+            EXPECT_LE (loud, 6.0);
+            EXPECT_LT (quiet, 0.4);
+        });
 }
 
 namespace
