@@ -104,6 +104,18 @@ def flat_noise(rng: np.random.Generator, count: int, n: int, rate: int) -> np.nd
     return x * level / np.sqrt(np.mean(x ** 2, axis=(1, 2), keepdims=True))
 
 
+def periodic_sines(rng: np.random.Generator, cycles: np.ndarray, low_db: float, high_db: float,
+                   n: int, scored: int) -> np.ndarray:
+    """[count, 2, n]: a sine per window, the same in both channels, with the
+    given whole number of cycles in the scored part, peak level drawn from
+    low_db .. high_db dBFS and a random phase."""
+    t = np.arange(n) - (n - scored)
+    amp = 10 ** (rng.uniform(low_db, high_db, len(cycles)) / 20)
+    phase = rng.uniform(0, 2 * np.pi, len(cycles))
+    x = amp[:, None] * np.sin(2 * np.pi * cycles[:, None] * t[None, :] / scored + phase[:, None])
+    return np.stack([x, x], axis=1)
+
+
 def loud_tones(rng: np.random.Generator, count: int, n: int, scored: int, rate: int) -> Tuple[np.ndarray, np.ndarray]:
     """-> (x [count, 2, n], cycles in the scored part [count]). Sines from
     -12 to +1 dBFS peak, each a whole number of cycles in the
@@ -112,11 +124,7 @@ def loud_tones(rng: np.random.Generator, count: int, n: int, scored: int, rate: 
     without them the drive's harmonics are what the model learns last."""
     cycle = rate / scored  # 94 Hz at 96 kHz with 1024 scored
     k = rng.integers(max(1, round(180.0 / cycle)), round(4500.0 / cycle), count)
-    t = np.arange(n) - (n - scored)
-    amp = 10 ** (rng.uniform(-12.0, 1.0, count) / 20)
-    phase = rng.uniform(0, 2 * np.pi, count)
-    x = amp[:, None] * np.sin(2 * np.pi * k[:, None] * t[None, :] / scored + phase[:, None])
-    return np.stack([x, x], axis=1), k
+    return periodic_sines(rng, k, -12.0, 1.0, n, scored), k
 
 
 def quiet_sines(rng: np.random.Generator, count: int, n: int, scored: int, rate: int) -> Tuple[np.ndarray, np.ndarray]:
@@ -125,11 +133,7 @@ def quiet_sines(rng: np.random.Generator, count: int, n: int, scored: int, rate:
     probes a response test uses, at the level it uses them."""
     top = int(20000.0 * scored / rate)
     k = np.round(np.exp(rng.uniform(0.0, np.log(top), count))).astype(int)
-    t = np.arange(n) - (n - scored)
-    amp = 10 ** (rng.uniform(-30.0, -12.0, count) / 20)
-    phase = rng.uniform(0, 2 * np.pi, count)
-    x = amp[:, None] * np.sin(2 * np.pi * k[:, None] * t[None, :] / scored + phase[:, None])
-    return np.stack([x, x], axis=1), k
+    return periodic_sines(rng, k, -30.0, -12.0, n, scored), k
 
 
 def fundamental_db_error(y: torch.Tensor, t: torch.Tensor, k: np.ndarray) -> torch.Tensor:
@@ -319,8 +323,8 @@ def main() -> None:
             eqs = sample_knobs(rng, args.flat_windows)[:, 0]
             depths = np.zeros_like(eqs)
             if args.flat_near:
-                # Small Depth settings: each step from 0 must move the level the
-                # same way, and 0.05 dB is already a step taken backwards.
+                # Other Depth settings: each step must move the level the same
+                # way, and 0.05 dB is already a step taken backwards.
                 half = args.flat_windows // 2
                 depths[half:] = rng.uniform(-args.flat_near, args.flat_near, args.flat_windows - half)
             knobs = np.concatenate([knobs, np.stack([eqs, depths], axis=1)])
