@@ -64,11 +64,12 @@ def sample_knobs(rng: np.random.Generator, batch: int) -> np.ndarray:
     return np.stack([eq, depth], axis=1)
 
 
-def edge_knobs(rng: np.random.Generator, count: int) -> np.ndarray:
+def edge_knobs(rng: np.random.Generator, count: int, eqs=None) -> np.ndarray:
     """The strong end of the range, on the panel's grid: |Depth| of 10 and 15
-    at every mark and the switch off. Each filter term is largest there, and
-    uniform sampling puts only a fifth of its windows past |d| = 0.6."""
-    eq = rng.choice([0.0] + EQ_MARKS, count)
+    at every mark and the switch off (or at the Depth EQ amounts given). Each
+    filter term is largest there, and uniform sampling puts only a fifth of
+    its windows past |d| = 0.6."""
+    eq = rng.choice([0.0] + EQ_MARKS if eqs is None else eqs, count)
     depth = rng.choice([-1.0, -2.0 / 3.0, 2.0 / 3.0, 1.0], count)
     return np.stack([eq, depth], axis=1)
 
@@ -257,6 +258,8 @@ def main() -> None:
                     help="half of those windows go to |Depth| up to this instead of 0")
     ap.add_argument("--edge-windows", type=int, default=0,
                     help="windows per batch added at |Depth| 10 and 15 on the grid's marks")
+    ap.add_argument("--edge-eqs", type=lambda v: [float(e) for e in v.split(",")],
+                    help="Depth EQ amounts the edge windows are drawn from (default: off and every mark)")
     ap.add_argument("--edge-db-weight", type=float, default=0.0,
                     help="weight of their band-by-band level error in dB up to 12 kHz")
     ap.add_argument("--tone-windows", type=int, default=0,
@@ -331,7 +334,7 @@ def main() -> None:
         if args.edge_windows:
             edge_at = len(x)
             x = np.concatenate([x, sample_audio(rng, audio, args.edge_windows, n, args.length)])
-            knobs = np.concatenate([knobs, edge_knobs(rng, args.edge_windows)])
+            knobs = np.concatenate([knobs, edge_knobs(rng, args.edge_windows, args.edge_eqs)])
         flat = args.flat_weight > 0 and args.flat_windows > 0 and step >= args.flat_from
         sines = 0
         if args.sine_windows:
