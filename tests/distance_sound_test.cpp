@@ -87,6 +87,15 @@ std::vector<double> powerSpectrum (std::vector<float> x)
     return power;
 }
 
+const std::vector<double>& programmePower (double rate)
+{
+    static std::map<double, std::vector<double>> cache;
+    auto& power = cache[rate];
+    if (power.empty())
+        power = powerSpectrum (programmeNoise (rate));
+    return power;
+}
+
 // The engine's |H|² per bin up to half the host rate, one knob setting.
 std::vector<double> noiseResponse (double rate, const EngineParameters& p)
 {
@@ -106,10 +115,7 @@ std::vector<double> noiseResponse (double rate, const EngineParameters& p)
                 y[(size_t) (start - noiseSize + i)] = buffer.getSample (0, i);
     }
 
-    static std::map<double, std::vector<double>> inputPower;
-    auto& in = inputPower[rate];
-    if (in.empty())
-        in = powerSpectrum (x);
+    const auto& in = programmePower (rate);
     auto out = powerSpectrum (y);
     for (size_t k = 0; k < out.size(); ++k)
         out[k] = in[k] > 0.0 ? out[k] / in[k] : 0.0;
@@ -173,10 +179,7 @@ double kWeighting (double hz)
 double referenceLoudnessDb (double rate, const EngineParameters& p)
 {
     const auto h = noiseResponse (rate, p);
-    static std::map<double, std::vector<double>> inputPower;
-    auto& in = inputPower[rate];
-    if (in.empty())
-        in = powerSpectrum (programmeNoise (rate));
+    const auto& in = programmePower (rate);
     double wet = 0.0, dry = 0.0;
     for (size_t k = 1; k < h.size(); ++k)
     {
