@@ -1,7 +1,6 @@
-// The distance target's promises, measured through the whole engine (resampling, input
-// filter, cell, anti-alias filter) with the embedded documents. make_models.sh runs these
-// on newly trained documents before they are kept; they replace the first target's
-// checks in sound_test.cpp when the distance models ship.
+// What Depth promises on the panel (it sounds like distance), measured through the whole
+// engine (resampling, input filter, cell, anti-alias filter) with the embedded documents.
+// make_models.sh runs these on newly trained documents before it keeps them.
 #include "sound_support.h"
 
 #include <juce_dsp/juce_dsp.h>

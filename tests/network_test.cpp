@@ -4,8 +4,9 @@
 
 namespace
 {
-// The tolerance is relative above 1: the recurrent weights sit just below 2,
-// where one float ulp is already 2.4e-7, and the two sides sum in different orders.
+// The tolerance is relative above 1: the recurrent weights sit near 2, where one
+// float ulp is already 2.4e-7, and the two sides sum four layers in different
+// orders, so a few ulps apart is agreement.
 void expectMatrixNear (const Eigen::MatrixXf& m, const std::vector<float>& flat, float tolerance, const char* what)
 {
     ASSERT_EQ ((size_t) m.size(), flat.size());
@@ -40,8 +41,8 @@ TEST (ConditioningNetwork, ReproducesTheReferenceWeights)
         v.network.computeWeights (eqAmountFor (p), depthAmountFor (p));
         ASSERT_EQ (v.network.Wih.rows(), 2);
         ASSERT_EQ (v.network.Whh.rows(), 12);
-        expectMatrixNear (v.network.Wih, test_support::array (highRate, "ih"), 2e-7f, highRate ? "high-rate ih" : "low-rate ih");
-        expectMatrixNear (v.network.Whh, test_support::array (highRate, "hh"), 2e-7f, highRate ? "high-rate hh" : "low-rate hh");
+        expectMatrixNear (v.network.Wih, test_support::array (highRate, "ih"), 5e-7f, highRate ? "high-rate ih" : "low-rate ih");
+        expectMatrixNear (v.network.Whh, test_support::array (highRate, "hh"), 5e-7f, highRate ? "high-rate hh" : "low-rate hh");
     }
 }
 

@@ -1,67 +1,14 @@
-// What the trained models promise on the panel, measured through the whole engine
-// (resampling, input filter, cell, anti-alias filter) with the embedded documents.
+// What holds whatever the models learnt: the host-rate conversion is clean and Depth
+// automation does not click. Measured through the whole engine with the embedded
+// documents; what Depth does to the sound is in distance_sound_test.cpp.
 #include "sound_support.h"
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <complex>
 #include <functional>
 #include <gtest/gtest.h>
-#include <random>
 
 using namespace sound_support;
-
-namespace
-{
-double pinkNoiseLevelDb (DepthEngine& engine, double rate, const EngineParameters& p)
-{
-    // Roughly pink noise (white through three one-pole sections) from a fixed seed, so
-    // every setting hears the same programme.
-    std::mt19937 rng (11);
-    std::normal_distribution<float> white (0.0f, 1.0f);
-    const int block = 512, blocks = (int) (2.0 * rate / block);
-    engine.prepare (rate, block, 2, 2, p);
-    juce::AudioBuffer<float> buffer (2, block);
-    double b0 = 0, b1 = 0, b2 = 0, sum = 0.0;
-
-    for (int b = 0; b < blocks; ++b)
-    {
-        for (int i = 0; i < block; ++i)
-        {
-            const double w = white (rng);
-            b0 = 0.99765 * b0 + w * 0.0990460;
-            b1 = 0.96300 * b1 + w * 0.2965164;
-            b2 = 0.57000 * b2 + w * 1.0526913;
-            const float s = (float) (0.02 * (b0 + b1 + b2 + w * 0.1848));
-            buffer.setSample (0, i, s);
-            buffer.setSample (1, i, s);
-        }
-        engine.process (buffer, p);
-        if (b >= blocks / 4)
-            for (int i = 0; i < block; ++i)
-                sum += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
-    }
-
-    return 10.0 * std::log10 (sum);
-}
-
-} // namespace
-
-TEST (Sound, DepthZeroIsTransparentAtEveryHostRate)
-{
-    for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
-    {
-        double lowest = 0.0, highest = 0.0;
-        for (double f : { 20.0, 30.0, 100.0, 300.0, 1000.0, 3000.0, 6000.0, 10000.0, 15000.0, 18000.0, 20000.0 })
-        {
-            const double g = gainDb (engine(), rate, f, knobs (0.0f, 0));
-            EXPECT_NEAR (g, 0.0, 0.15) << rate << " Hz host, " << f << " Hz";
-            lowest = std::min (lowest, g);
-            highest = std::max (highest, g);
-        }
-        std::cout << "  " << rate << " Hz host: Depth 0 within " << lowest << " .. " << highest << " dB\n";
-    }
-}
 
 // The conversion adds no tones of its own: besides the tone and its harmonics (the
 // model's drive), nothing from 20 Hz to 20 kHz comes within 90 dB of a -20 dBFS tone.
@@ -128,77 +75,6 @@ TEST (Sound, ConversionAddsNoTonesOfItsOwn)
         }
         std::cout << "  " << rate << " Hz host: the largest other component " << worstOverTones << " dB\n";
     }
-}
-
-TEST (Sound, DepthMovesTheRegionTheMarkSelects)
-{
-    const double centres[] = { 250.0, 790.0, 2500.0, 7900.0 };
-    for (double rate : { 48000.0, 96000.0 })
-        for (int mark = 1; mark <= 4; ++mark)
-        {
-            SCOPED_TRACE (juce::String (rate) + " Hz host, Depth EQ " + juce::String (mark));
-            const double fc = centres[mark - 1];
-            const double flat = gainDb (engine(), rate, fc, knobs (0.0f, mark));
-            const double front = gainDb (engine(), rate, fc, knobs (15.0f, mark)) - flat;
-            const double back = gainDb (engine(), rate, fc, knobs (-15.0f, mark)) - flat;
-            EXPECT_GE (front, 3.5);
-            EXPECT_LE (back, -5.0);
-
-            // Two octaves away on either side the change is much smaller: it is a region.
-            for (double away : { fc / 4.0, fc * 4.0 })
-            {
-                if (away >= 40.0 && away <= 20000.0)
-                {
-                    EXPECT_LT (std::abs (gainDb (engine(), rate, away, knobs (15.0f, mark))
-                                         - gainDb (engine(), rate, away, knobs (0.0f, mark))),
-                               front - 1.5)
-                        << away << " Hz";
-                }
-            }
-        }
-}
-
-TEST (Sound, DepthEqOffTiltsTheWholeBand)
-{
-    for (double rate : { 48000.0, 96000.0 })
-    {
-        SCOPED_TRACE (juce::String (rate) + " Hz host");
-        const double highs = gainDb (engine(), rate, 10000.0, knobs (15.0f, 0)) - gainDb (engine(), rate, 10000.0, knobs (0.0f, 0));
-        const double lows = gainDb (engine(), rate, 100.0, knobs (15.0f, 0)) - gainDb (engine(), rate, 100.0, knobs (0.0f, 0));
-        EXPECT_GE (highs, 3.5);
-        EXPECT_LE (lows, -3.0);
-        EXPECT_LE (gainDb (engine(), rate, 10000.0, knobs (-15.0f, 0)) - gainDb (engine(), rate, 10000.0, knobs (0.0f, 0)), -5.0);
-    }
-}
-
-TEST (Sound, LoudnessStaysNearlyLevelAcrossADepthSweep)
-{
-    for (double rate : { 48000.0, 96000.0 })
-        for (int mark : { 0, 1, 2, 3, 4 })
-        {
-            double lowest = 1e9, highest = -1e9;
-            for (float depth : { -15.0f, -10.0f, -5.0f, 0.0f, 5.0f, 10.0f, 15.0f })
-            {
-                const double level = pinkNoiseLevelDb (engine(), rate, knobs (depth, mark));
-                lowest = std::min (lowest, level);
-                highest = std::max (highest, level);
-            }
-            // The target spreads 1.2 to 1.4 dB; the 192 kHz model pushes "back" about 0.2 dB
-            // further than the target does.
-            EXPECT_LE (highest - lowest, 1.75) << rate << " Hz host, Depth EQ " << mark;
-        }
-}
-
-TEST (Sound, DrivingHarderAddsGentleColour)
-{
-    // The target gives 1.2 to 4.5 % at full scale and under 0.1 % at -18 dBFS; the bounds
-    // leave the models room around it (the 192 kHz one drives a little less at Depth 0).
-    forEachColourSetting (
-        [] (float, double loud, double quiet) {
-            EXPECT_GE (loud, 0.7);
-            EXPECT_LE (loud, 6.0);
-            EXPECT_LT (quiet, 0.4);
-        });
 }
 
 namespace

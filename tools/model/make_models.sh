@@ -4,10 +4,8 @@
 # writes. The runs start from the first target's checkpoints (kept in
 # tools/model/checkpoints/) and take about five and a half hours on two cores
 # (the two rates in parallel, one core each). Interrupted, it resumes from the
-# checkpoints. Last, it runs the distance promises through the engine
-# (brummel_distance_sound_tests) and fails if one is broken. The distance
-# target's models do not keep every promise yet (TRAINING.md, "The runs"), so
-# resources/ still ships the first target's: run this on a branch.
+# checkpoints. Last, it runs the distance promises through the engine (the
+# DistanceSound tests of brummel_tests) and fails if one is broken.
 #
 #     tools/model/make_models.sh [--fresh]
 set -euo pipefail
@@ -83,15 +81,22 @@ $py -m tools.model.train --rate 192000 --tag level "${long[@]}" --level-weight 3
     --init-from $checkpoints/brummel-192000-long.pt --steps 200 "${fresh[@]}" > /tmp/brummel-level-192000.out 2>&1
 $py -m tools.model.train --rate 192000 --tag level2 "${long[@]}" --level-weight 10 \
     --init-from $checkpoints/brummel-192000-level.pt --steps 200 "${fresh[@]}" > /tmp/brummel-level2-192000.out 2>&1
+# And the two bounds it still missed, scored as they are measured: the change of
+# reference loudness over one Depth step at the ends of the range, and the
+# harmonics of quiet tones in dB.
+$py -m tools.model.train --rate 192000 --tag steps "${long[@]}" --level-weight 10 --lr 2.5e-4 \
+    --step-windows 4 --step-weight 10 --quiet-tone-windows 4 --quiet-tone-weight 0.005 \
+    --init-from $checkpoints/brummel-192000-level2.pt --steps 600 "${fresh[@]}" > /tmp/brummel-steps-192000.out 2>&1
 
 $py -m tools.model.export --rate 96000 --checkpoint $checkpoints/brummel-96000-sines.pt --out resources
-$py -m tools.model.export --rate 192000 --checkpoint $checkpoints/brummel-192000-level2.pt --out resources
+$py -m tools.model.export --rate 192000 --checkpoint $checkpoints/brummel-192000-steps.pt --out resources
 ./scripts/build.sh
 $py -m tools.model.engine_esr --rate 96000 --out docs/esr-48000.md
 $py -m tools.model.engine_esr --rate 96000 --host 44100 --out docs/esr-44100.md
 $py -m tools.model.engine_esr --rate 192000 --out docs/esr-96000.md
 $py -m tools.model.promises --engine 48000 --out docs/promises-48000.md
 $py -m tools.model.promises --engine 96000 --out docs/promises-96000.md
+$py -m tools.model.presets --out docs/presets-48000.md
 $py -m tools.model.plots
 # The gate: every distance promise, through the engine at 44.1 to 192 kHz hosts.
-./build/tests/brummel_distance_sound_tests
+./build/tests/brummel_tests --gtest_filter='*DistanceSound*'

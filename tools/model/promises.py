@@ -212,7 +212,7 @@ def main() -> None:
     args = ap.parse_args()
     subject = Subject(args.engine, args.rate, args.renderer)
     report = Report()
-    report.say(f"{'The plug-in at a' if args.engine else 'The target at'} {subject.rate:.0f} Hz\n")
+    report.say(f"{'The plug-in at a' if args.engine else 'The target at'} {subject.rate:.0f} Hz{' host' if args.engine else ''}\n")
     check_responses(subject, report)
     check_colour(subject, report)
     check_loudness(subject, material.listening(int(subject.rate)), report)

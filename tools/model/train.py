@@ -94,13 +94,17 @@ def sample_audio(rng: np.random.Generator, audio: np.ndarray, batch: int, n: int
     return out
 
 
-def flat_noise(rng: np.random.Generator, count: int, n: int, rate: int) -> np.ndarray:
+def flat_noise(rng: np.random.Generator, count: int, n: int, rate: int, full_band: bool = False) -> np.ndarray:
     """White noise up to 24 kHz (as the material is) at -30 .. -6 dB RMS: at
     Depth 0 it holds the model to the top octave, where programme has too
-    little energy for the ESR to notice a droop."""
-    up = rate // material.HOST_RATE
-    white = rng.standard_normal((count, 2, n // up + 64))
-    x = resample_poly(white, up, 1, axis=2)[:, :, 32 * up:32 * up + n]
+    little energy for the ESR to notice a droop. full_band: up to half the
+    model's rate instead."""
+    if full_band:
+        x = rng.standard_normal((count, 2, n))
+    else:
+        up = rate // material.HOST_RATE
+        white = rng.standard_normal((count, 2, n // up + 64))
+        x = resample_poly(white, up, 1, axis=2)[:, :, 32 * up:32 * up + n]
     level = 10 ** (rng.uniform(-30.0, -6.0, (count, 1, 1)) / 20)
     return x * level / np.sqrt(np.mean(x ** 2, axis=(1, 2), keepdims=True))
 
@@ -198,6 +202,37 @@ def reference_level_error(y: torch.Tensor, t: torch.Tensor, weights: torch.Tenso
     return ((10 * torch.log10((ey + 1e-20) / (et + 1e-20))) ** 2).mean()
 
 
+def step_level_error(y: torch.Tensor, t: torch.Tensor, weights: torch.Tensor) -> torch.Tensor:
+    """y, t: [2 k, 2, n], the same noise through k settings and then through their
+    neighbours one Depth step inward. Mean squared difference in dB between the
+    model's and the target's change in reference loudness over that step: the
+    promise is about steps, and levels right to 0.1 dB can still step 0.2 dB
+    too far."""
+    w = torch.hann_window(y.shape[-1], periodic=False, dtype=y.dtype)
+    ey = 10 * torch.log10((torch.fft.rfft(y * w, dim=-1).abs() ** 2 * weights).sum(dim=(-1, -2)) + 1e-20)
+    et = 10 * torch.log10((torch.fft.rfft(t * w, dim=-1).abs() ** 2 * weights).sum(dim=(-1, -2)) + 1e-20)
+    k = y.shape[0] // 2
+    return (((ey[:k] - ey[k:]) - (et[:k] - et[k:])) ** 2).mean()
+
+
+def quiet_harmonic_error(y: torch.Tensor, t: torch.Tensor, k: np.ndarray, floor_db: float = -56.0) -> torch.Tensor:
+    """Harmonics of quiet tones in dB against the target's, each side floored at
+    floor_db under the fundamental: at normal levels the target's are 70 dB
+    down, and in an energy ratio the model's 50 dB are next to nothing."""
+    rows = torch.arange(len(k))
+    fy = torch.fft.rfft(y, dim=-1).abs() ** 2
+    ft = torch.fft.rfft(t, dim=-1).abs() ** 2
+    fundamental = ft[rows, :, torch.from_numpy(k)].sum(-1)
+    keep = torch.zeros(fy.shape[0], 1, fy.shape[-1])
+    for h in range(2, 8):
+        inside = k * h < fy.shape[-1]
+        keep[torch.arange(len(k))[torch.from_numpy(inside)], 0, torch.from_numpy(k[inside] * h)] = 1
+    floor = fundamental * 10 ** (floor_db / 10)
+    hy = (fy * keep).sum(dim=(1, 2)) + floor
+    ht = (ft * keep).sum(dim=(1, 2)) + floor
+    return ((10 * torch.log10(hy / ht)) ** 2).mean()
+
+
 def quiet_floor(t):
     """-60 dBFS RMS over a window: keeps a window that fades out inside the
     scored part from weighing a thousand times more than the rest."""
@@ -207,6 +242,16 @@ def quiet_floor(t):
 def loss_esr(y, t, coeff=None):
     """ESR per window, then the batch mean: quiet windows count as much as loud ones."""
     return measures.esr(y, t, coeff, quiet_floor(t)).mean()
+
+
+def loss_pre_emphasised(y, t, lag: int = 1):
+    """ESR after 1 - 0.85 z^-lag. At 192 kHz, lag 2 is the 96 kHz host's
+    pre-emphasis (the one the ESR figures use there); lag 1 weighs the top
+    octave half as much."""
+    if lag == 1:
+        return loss_esr(y, t, PRE_EMPHASIS)
+    emphasise = lambda v: v[..., lag:] - PRE_EMPHASIS * v[..., :-lag]
+    return measures.esr(emphasise(y), emphasise(t), None, quiet_floor(t)).mean()
 
 
 def dc_term(y, t):
@@ -238,6 +283,8 @@ def main() -> None:
     ap.add_argument("--seed", type=int, default=505)
     ap.add_argument("--threads", type=int, default=1)
     ap.add_argument("--every", type=int, default=25, help="checkpoint every N steps")
+    ap.add_argument("--pre-lag", type=int, default=1,
+                    help="pre-emphasis 1 - 0.85 z^-lag; 2 at 192 kHz matches a 96 kHz host's")
     ap.add_argument("--plain-weight", type=float, default=0.0,
                     help="weight of ESR without pre-emphasis added to the loss")
     ap.add_argument("--even-weight", type=float, default=0.0,
@@ -252,6 +299,9 @@ def main() -> None:
                     help="weight of their band-by-band level error in dB (band_db_error)")
     ap.add_argument("--level-weight", type=float, default=0.0,
                     help="weight of their loudness error on the reference programme, dB (reference_level_error)")
+    ap.add_argument("--flat-full-band", action="store_true",
+                    help="that noise reaches half the model's rate: above the material's 24 kHz the "
+                         "response is otherwise free, and what it does there sets the phase below")
     ap.add_argument("--flat-mono", action="store_true",
                     help="every other noise window carries the same noise in both channels")
     ap.add_argument("--flat-near", type=float, default=0.0,
@@ -266,8 +316,18 @@ def main() -> None:
                     help="loud sines per batch whose harmonics are scored on their own")
     ap.add_argument("--harmonic-weight", type=float, default=0.0,
                     help="weight of the error in those sines' harmonics")
+    ap.add_argument("--step-windows", type=int, default=0,
+                    help="noise windows per batch at the edge settings, each run again one Depth step inward")
+    ap.add_argument("--step-weight", type=float, default=0.0,
+                    help="weight of the error in reference loudness over that step, dB (step_level_error)")
+    ap.add_argument("--quiet-tone-windows", type=int, default=0,
+                    help="sines at -24 to -12 dBFS per batch whose harmonics are scored in dB")
+    ap.add_argument("--quiet-tone-weight", type=float, default=0.0,
+                    help="weight of that harmonic error (quiet_harmonic_error)")
     ap.add_argument("--sine-windows", type=int, default=0,
                     help="quiet sines per batch at Depth 0, their level scored in dB (fundamental_db_error)")
+    ap.add_argument("--sine-edges", type=int, default=0,
+                    help="of the sine windows, this many at the edge settings instead of Depth 0")
     ap.add_argument("--sine-weight", type=float, default=0.0, help="weight of that level error")
     ap.add_argument("--tag", default="", help="names a side run: brummel-<rate>-<tag>.pt")
     ap.add_argument("--fresh", action="store_true")
@@ -318,7 +378,7 @@ def main() -> None:
         knobs = sample_knobs(rng, args.batch)
         if args.flat_windows and step >= args.flat_from:
             flat_at = len(x)
-            x = np.concatenate([x, flat_noise(rng, args.flat_windows, n, args.rate)])
+            x = np.concatenate([x, flat_noise(rng, args.flat_windows, n, args.rate, args.flat_full_band)])
             if args.flat_mono:
                 # Centre-panned sources: what the cell leaks between channels adds in
                 # phase there, and independent noise hides it.
@@ -342,8 +402,32 @@ def main() -> None:
             wave, sine_cycles = quiet_sines(rng, args.sine_windows, n, args.length, args.rate)
             x = np.concatenate([x, wave])
             eqs = sample_knobs(rng, args.sine_windows)[:, 0]
-            knobs = np.concatenate([knobs, np.stack([eqs, np.zeros_like(eqs)], axis=1)])
+            sine_knobs = np.stack([eqs, np.zeros_like(eqs)], axis=1)
+            if args.sine_edges:
+                # Responses at the ends of the range too, read without a band
+                # estimate's scatter.
+                sine_knobs[-args.sine_edges:] = edge_knobs(rng, args.sine_edges, args.edge_eqs)
+            knobs = np.concatenate([knobs, sine_knobs])
             sines = args.sine_windows
+        steps = 0
+        if args.step_windows:
+            # The same noise at an edge setting and one Depth step (1/15) inward.
+            steps_at = len(x)
+            noise = flat_noise(rng, args.step_windows, n, args.rate)
+            outer = edge_knobs(rng, args.step_windows, args.edge_eqs)
+            inner = outer.copy()
+            inner[:, 1] -= np.sign(outer[:, 1]) / 15.0
+            x = np.concatenate([x, noise, noise])
+            knobs = np.concatenate([knobs, outer, inner])
+            steps = 2 * args.step_windows
+        quiet = 0
+        if args.quiet_tone_windows:
+            quiet_at = len(x)
+            cycle = args.rate / args.length
+            quiet_cycles = rng.integers(max(1, round(180.0 / cycle)), round(4500.0 / cycle), args.quiet_tone_windows)
+            x = np.concatenate([x, periodic_sines(rng, quiet_cycles, -24.0, -12.0, n, args.length)])
+            knobs = np.concatenate([knobs, sample_knobs(rng, args.quiet_tone_windows)])
+            quiet = args.quiet_tone_windows
         tones = 0
         if args.tone_windows:
             wave, cycles = loud_tones(rng, args.tone_windows, n, args.length, args.rate)
@@ -357,7 +441,7 @@ def main() -> None:
         xs, ks = np.concatenate([x, -x[:k]]), np.concatenate([knobs, knobs[:k]])
         y, _ = model(torch.from_numpy(xs).float(), torch.from_numpy(ks).float())
         y, negated = y[:windows, :, warmup:], y[windows:, :, warmup:]
-        pre = loss_esr(y, want, PRE_EMPHASIS)
+        pre = loss_pre_emphasised(y, want, args.pre_lag)
         plain = loss_esr(y, want)
         loss = pre + dc_term(y, want) + args.plain_weight * plain
         if even:
@@ -382,6 +466,12 @@ def main() -> None:
         if sines:
             sl = slice(sines_at, sines_at + sines)
             loss = loss + args.sine_weight * fundamental_db_error(y[sl], want[sl], sine_cycles)
+        if steps:
+            sl = slice(steps_at, steps_at + steps)
+            loss = loss + args.step_weight * step_level_error(y[sl], want[sl], level_weights)
+        if quiet:
+            sl = slice(quiet_at, quiet_at + quiet)
+            loss = loss + args.quiet_tone_weight * quiet_harmonic_error(y[sl], want[sl], quiet_cycles)
         if tones:
             loss = loss + args.harmonic_weight * harmonic_error(y[windows - tones:], want[windows - tones:], cycles)
         opt.zero_grad()
