@@ -20,7 +20,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 from . import material
 from . import target
-from .network import KERNEL, BrummelNet
+from .network import HIDDEN, KERNEL, BrummelNet
 from .initial_weights import initialise
 from . import measures
 from .measures import PRE_EMPHASIS
@@ -233,6 +233,33 @@ def quiet_harmonic_error(y: torch.Tensor, t: torch.Tensor, k: np.ndarray, floor_
     return ((10 * torch.log10(hy / ht)) ** 2).mean()
 
 
+def linear_response(model: BrummelNet, knobs: torch.Tensor, f: np.ndarray, fs: float) -> torch.Tensor:
+    """Left output of the cell linearised at rest, for the same input in both
+    channels, at f (Hz): [B, F] complex. With no biases every gate sits at 0.5
+    there, so h[t] = h[t-1] A + x[t] B with A = I/2 + W_hn/4 and B = W_in/2.
+    Cheap and exact for small signals, at any frequency however low: a window
+    of samples sees 30 Hz barely, and this sees it whole."""
+    w_ih, w_hh = model.cell_weights(knobs)
+    n = slice(2 * HIDDEN, 3 * HIDDEN)
+    a = 0.5 * torch.eye(HIDDEN) + 0.25 * w_hh[:, :, n]
+    u = 0.5 * w_ih[:, :, n].sum(dim=1)  # both channels alike
+    zinv = torch.from_numpy(np.exp(-2j * np.pi * f / fs)).to(torch.complex64)
+    m = torch.eye(HIDDEN, dtype=torch.complex64) - zinv[None, :, None, None] * a.to(torch.complex64)[:, None]
+    # h = u m^-1 as a row vector: solve m^T h^T = u^T.
+    h = torch.linalg.solve(m.transpose(-1, -2), u.to(torch.complex64)[:, None, :].expand(-1, len(f), -1))
+    return h @ model.linear_out.weight[0].to(torch.complex64)
+
+
+def linear_response_error(model: BrummelNet, knobs: np.ndarray, fs: float) -> torch.Tensor:
+    """Squared relative error of the linearised response against the target's
+    small-signal response, phase included, 20 Hz to 20 kHz evenly in octaves."""
+    f = np.geomspace(20.0, 20000.0, 40)
+    want = np.stack([target.filter_response(f, fs, e, d) * 10 ** (target.trim_db(fs, e, d) / 20) for e, d in knobs])
+    want = torch.from_numpy(want).to(torch.complex64)
+    got = linear_response(model, torch.from_numpy(knobs).float(), f, fs)
+    return ((got / want - 1).abs() ** 2).mean()
+
+
 def quiet_floor(t):
     """-60 dBFS RMS over a window: keeps a window that fades out inside the
     scored part from weighing a thousand times more than the rest."""
@@ -324,6 +351,9 @@ def main() -> None:
                     help="sines at -24 to -12 dBFS per batch whose harmonics are scored in dB")
     ap.add_argument("--quiet-tone-weight", type=float, default=0.0,
                     help="weight of that harmonic error (quiet_harmonic_error)")
+    ap.add_argument("--linear-windows", type=int, default=0,
+                    help="edge settings per batch whose linearised response is scored (linear_response_error)")
+    ap.add_argument("--linear-weight", type=float, default=0.0, help="weight of that error")
     ap.add_argument("--sine-windows", type=int, default=0,
                     help="quiet sines per batch at Depth 0, their level scored in dB (fundamental_db_error)")
     ap.add_argument("--sine-edges", type=int, default=0,
@@ -472,6 +502,9 @@ def main() -> None:
         if quiet:
             sl = slice(quiet_at, quiet_at + quiet)
             loss = loss + args.quiet_tone_weight * quiet_harmonic_error(y[sl], want[sl], quiet_cycles)
+        if args.linear_windows:
+            loss = loss + args.linear_weight * linear_response_error(
+                model, edge_knobs(rng, args.linear_windows, args.edge_eqs), fs)
         if tones:
             loss = loss + args.harmonic_weight * harmonic_error(y[windows - tones:], want[windows - tones:], cycles)
         opt.zero_grad()
