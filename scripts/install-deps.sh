@@ -15,7 +15,7 @@ packages=(
   fluidsynth fluid-soundfont-gm espeak-ng
   sox
   xvfb xauth x11-utils lilv-utils jalv jackd2 jack-tools
-  ardour
+  ardour gdb
 )
 
 missing=()

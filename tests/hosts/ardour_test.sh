@@ -26,7 +26,7 @@ give_up() {
   exit 1
 }
 
-for tool in ardour7-lua ardour7-export /usr/lib/ardour7/ardour-vst3-scanner "$py"; do
+for tool in ardour7-lua ardour7-export gdb /usr/lib/ardour7/ardour-vst3-scanner "$py"; do
   command -v "$tool" >/dev/null || give_up "$tool is missing (scripts/install-deps.sh installs Ardour)"
 done
 
@@ -88,34 +88,41 @@ expect() { # tag, expected settings...: every track's parameters as Ardour read 
 expect loaded "${defaults[@]}"
 expect restored "${settings[@]}"
 
-# ardour7-export now and then aborts on a heap it corrupts itself, freeing its export
-# channels as it ends (glibc reports "double free or corruption", "free(): invalid
-# pointer" and the like), or hangs before it starts, about one run in five with no
-# plug-in in the session at all; its file is then not to be trusted, even at full length,
-# so that is retried up to three times, and anything else fails.
-own_crash='double free|free\(\): |malloc\(\)|malloc_consolidate|munmap_chunk|corrupted'
-export LIBC_FATAL_STDERR_=1 # glibc says why on stderr, not on a terminal
+# ardour7-export now and then crashes on a heap it corrupts itself as it frees its export
+# graph at the end (a segmentation fault in ExportFormatBase's destructor, or glibc's
+# "double free or corruption"), or hangs before it starts, about one run in ten with no
+# plug-in in the session at all. Each export runs under gdb so that a crash is told by
+# where it happened: one inside Ardour's export code with none of the plug-in's frames on
+# the crashing thread is retried (its file is not trusted, even at full length), up to
+# four attempts; any other crash fails with its backtrace.
+exporter=/usr/lib/ardour7/utils/ardour7-export
+export_once() { # snapshot, output: the exporter with the environment its wrapper sets
+  (
+    eval "$(grep '^export ' /usr/lib/ardour7/utils/ardour-util.sh)"
+    timeout -k 10 90 gdb -q -nx -batch -ex run -ex 'bt 40' --args "$exporter" -b float -o "$2" "$session" "$1"
+  ) >"$work/export.log" 2>&1
+}
 bounce() { # snapshot, output
-  local attempt status
+  local attempt status trace
   for attempt in 1 2 3 4; do
     rm -f "$2"
-    timeout 90 ardour7-export -b float -o "$2" "$session" "$1" >"$work/export.log" 2>&1
+    export_once "$1" "$2"
     status=$?
-    if [ "$status" = 0 ] && [ -s "$2" ]; then
+    trace=$(sed -n '/received signal/,$p' "$work/export.log")
+    if [ -z "$trace" ] && grep -q 'exited normally' "$work/export.log" && [ -s "$2" ]; then
       [ "$attempt" -gt 1 ] && echo "$1: bounced on attempt $attempt"
       return 0
     fi
-    # A segmentation fault before the first sample is exported is its own too: the same
-    # session then exports cleanly again and again.
-    if [ "$status" = 139 ] && [ "$(soxi -s "$2" 2>/dev/null || echo 0)" = 0 ] && tr '\r' '\n' <"$work/export.log" | grep -q "Exporting Audio 0.0%"; then
-      echo "$1: ardour7-export crashed before exporting anything"
+    if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+      echo "$1: ardour7-export hung"
       continue
     fi
-    if ! { [ "$status" = 134 ] && tr '\r' '\n' <"$work/export.log" | grep -Eq "$own_crash"; } && [ "$status" != 124 ]; then
-      fail "$1: ardour7-export ended with status $status"; tr '\r' '\n' <"$work/export.log" | tail -n 20
-      return 1
+    if [ -n "$trace" ] && grep -q 'ARDOUR::Export' <<<"$trace" && ! grep -qi 'brummel' <<<"$trace"; then
+      echo "$1: ardour7-export crashed in its own export code ($(grep -m1 -o 'received signal [A-Z]*' <<<"$trace"))"
+      continue
     fi
-    echo "$1: ardour7-export $( [ "$status" = 124 ] && echo "hung" || tr '\r' '\n' <"$work/export.log" | grep -E "$own_crash" | tail -n 1)"
+    fail "$1: ardour7-export ended with status $status"; tr '\r' '\n' <"$work/export.log" | tail -n 40
+    return 1
   done
   fail "$1: ardour7-export failed four times"
   return 1
