@@ -20,7 +20,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 from . import material
 from . import target
-from .network import HIDDEN, KERNEL, BrummelNet
+from .network import CHANNELS, HIDDEN, KERNEL, BrummelNet
 from .initial_weights import initialise
 from . import measures
 from .measures import PRE_EMPHASIS
@@ -250,14 +250,44 @@ def linear_response(model: BrummelNet, knobs: torch.Tensor, f: np.ndarray, fs: f
     return h @ model.linear_out.weight[0].to(torch.complex64)
 
 
-def linear_response_error(model: BrummelNet, knobs: np.ndarray, fs: float) -> torch.Tensor:
+def linear_responses(model: BrummelNet, knobs: torch.Tensor, f: np.ndarray, fs: float) -> torch.Tensor:
+    """Both outputs for an input in each channel alone, linearised at rest as in
+    linear_response: [B, 2 (in), F, 2 (out)] complex. The sum over inputs is the
+    mid response, the difference the side one, which a mono input never sees."""
+    w_ih, w_hh = model.cell_weights(knobs)
+    n = slice(2 * HIDDEN, 3 * HIDDEN)
+    a = 0.5 * torch.eye(HIDDEN) + 0.25 * w_hh[:, :, n]
+    zinv = torch.from_numpy(np.exp(-2j * np.pi * f / fs)).to(torch.complex64)
+    m = torch.eye(HIDDEN, dtype=torch.complex64) - zinv[None, :, None, None] * a.to(torch.complex64)[:, None]
+    m = m.transpose(-1, -2)[:, None].expand(-1, CHANNELS, -1, -1, -1)
+    u = (0.5 * w_ih[:, :, n]).to(torch.complex64)[:, :, None, :].expand(-1, -1, len(f), -1)
+    h = torch.linalg.solve(m, u.unsqueeze(-1)).squeeze(-1)
+    return h @ model.linear_out.weight.to(torch.complex64).T
+
+
+def linear_response_error(model: BrummelNet, knobs: np.ndarray, fs: float, top: float = 20000.0,
+                          bottom: float = 20.0, stereo: bool = False) -> torch.Tensor:
     """Squared relative error of the linearised response against the target's
-    small-signal response, phase included, 20 Hz to 20 kHz evenly in octaves."""
-    f = np.geomspace(20.0, 20000.0, 40)
+    small-signal response, phase included, 20 Hz to 20 kHz evenly in octaves.
+    top above 20 kHz adds points up to it (a sixth of an octave apart), where
+    the error is taken against no less than -20 dB: there the target's air
+    absorption falls far below anything audible, and only the excess, which
+    leaks into the band as phase, matters."""
+    f = np.geomspace(bottom, 20000.0, int(round(4 * np.log2(20000.0 / bottom))))
+    if top > 20000.0:
+        f = np.concatenate([f, np.geomspace(20000.0, top, int(np.ceil(6 * np.log2(top / 20000.0))) + 1)[1:]])
     want = np.stack([target.filter_response(f, fs, e, d) * 10 ** (target.trim_db(fs, e, d) / 20) for e, d in knobs])
+    scale = np.where(f > 20000.0, np.maximum(np.abs(want), 0.1), np.abs(want))
     want = torch.from_numpy(want).to(torch.complex64)
+    scale = torch.from_numpy(scale ** 2).float()
+    if stereo:
+        # Each channel alone: its own output is the target's, the other one silent.
+        got = linear_responses(model, torch.from_numpy(knobs).float(), f, fs)
+        own = torch.stack([got[:, 0, :, 0], got[:, 1, :, 1]], dim=1)
+        leak = torch.stack([got[:, 0, :, 1], got[:, 1, :, 0]], dim=1)
+        return (((own - want[:, None]).abs() ** 2 + leak.abs() ** 2) / scale[:, None]).mean()
     got = linear_response(model, torch.from_numpy(knobs).float(), f, fs)
-    return ((got / want - 1).abs() ** 2).mean()
+    return ((got - want).abs() ** 2 / scale).mean()
 
 
 def quiet_floor(t):
@@ -354,6 +384,14 @@ def main() -> None:
     ap.add_argument("--linear-windows", type=int, default=0,
                     help="edge settings per batch whose linearised response is scored (linear_response_error)")
     ap.add_argument("--linear-weight", type=float, default=0.0, help="weight of that error")
+    ap.add_argument("--linear-whole", type=int, default=0,
+                    help="settings from the whole range (Depth 0 and near it weighted up) scored the same way")
+    ap.add_argument("--linear-top", type=float, default=20000.0,
+                    help="highest frequency the linearised response is scored at (Hz)")
+    ap.add_argument("--linear-bottom", type=float, default=20.0,
+                    help="lowest frequency the linearised response is scored at (Hz)")
+    ap.add_argument("--linear-stereo", action="store_true",
+                    help="score each input channel alone (side response and leak too), not their sum")
     ap.add_argument("--sine-windows", type=int, default=0,
                     help="quiet sines per batch at Depth 0, their level scored in dB (fundamental_db_error)")
     ap.add_argument("--sine-edges", type=int, default=0,
@@ -502,9 +540,13 @@ def main() -> None:
         if quiet:
             sl = slice(quiet_at, quiet_at + quiet)
             loss = loss + args.quiet_tone_weight * quiet_harmonic_error(y[sl], want[sl], quiet_cycles)
-        if args.linear_windows:
+        if args.linear_windows or args.linear_whole:
+            linear_knobs = [edge_knobs(rng, args.linear_windows, args.edge_eqs)] if args.linear_windows else []
+            if args.linear_whole:
+                linear_knobs.append(sample_knobs(rng, args.linear_whole))
+            linear_knobs = np.concatenate(linear_knobs)
             loss = loss + args.linear_weight * linear_response_error(
-                model, edge_knobs(rng, args.linear_windows, args.edge_eqs), fs)
+                model, linear_knobs, fs, args.linear_top, args.linear_bottom, args.linear_stereo)
         if tones:
             loss = loss + args.harmonic_weight * harmonic_error(y[windows - tones:], want[windows - tones:], cycles)
         opt.zero_grad()
