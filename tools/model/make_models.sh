@@ -2,7 +2,7 @@
 # Trains both models, writes them into resources/, rebuilds, and measures and
 # pictures the result. The seeds are fixed, so this reproduces the documents it
 # writes. The runs start from the first target's checkpoints (kept in
-# tools/model/checkpoints/) and take about five and a half hours on two cores
+# tools/model/checkpoints/) and take about six hours on two cores
 # (the two rates in parallel, one core each). Interrupted, it resumes from the
 # checkpoints. Last, it runs the distance promises through the engine (the
 # DistanceSound tests of brummel_tests) and fails if one is broken.
@@ -88,7 +88,25 @@ $py -m tools.model.train --rate 192000 --tag steps "${long[@]}" --level-weight 1
     --step-windows 4 --step-weight 10 --quiet-tone-windows 4 --quiet-tone-weight 0.005 \
     --init-from $checkpoints/brummel-192000-level2.pt --steps 600 "${fresh[@]}" > /tmp/brummel-steps-192000.out 2>&1
 
-$py -m tools.model.export --rate 96000 --checkpoint $checkpoints/brummel-96000-sines.pt --out resources
+# Last, for the 96 kHz model: the cell's response linearised at rest, fitted alone
+# to the target's over the whole grid with each input channel on its own (so the
+# side response and the leak between channels count, which mono probes and 10 ms
+# windows never showed), then every loss again with that fit held, and last the
+# drive's tones weighted up, at Depth 0 too.
+$py -m tools.model.fit_linear --rate 96000 --checkpoint $checkpoints/brummel-96000-sines.pt \
+    --out $checkpoints/brummel-96000-fit.pt > /tmp/brummel-fit-96000.out 2>&1
+linear=(--every 25 --sine-windows 16 --sine-weight 3 --quiet-tone-windows 4 --quiet-tone-weight 0.005
+        --linear-windows 16 --linear-whole 16 --linear-weight 40 --linear-stereo --linear-bottom 10
+        --linear-top 40000 --halve-every 300)
+$py -m tools.model.train --rate 96000 --tag stereo "${whole[@]}" "${linear[@]}" --lr 5e-4 \
+    --init-from $checkpoints/brummel-96000-fit.pt --steps 600 "${fresh[@]}" > /tmp/brummel-stereo-96000.out 2>&1
+tones=("${whole[@]}" --tone-windows 8 --harmonic-weight 400 "${linear[@]}" --lr 2.5e-4)
+$py -m tools.model.train --rate 96000 --tag stereo2 "${tones[@]}" \
+    --init-from $checkpoints/brummel-96000-stereo.pt --steps 300 "${fresh[@]}" > /tmp/brummel-stereo2-96000.out 2>&1
+$py -m tools.model.train --rate 96000 --tag stereo3 "${tones[@]}" --zero-tones 4 \
+    --init-from $checkpoints/brummel-96000-stereo2.pt --steps 200 "${fresh[@]}" > /tmp/brummel-stereo3-96000.out 2>&1
+
+$py -m tools.model.export --rate 96000 --checkpoint $checkpoints/brummel-96000-stereo3.pt --out resources
 $py -m tools.model.export --rate 192000 --checkpoint $checkpoints/brummel-192000-steps.pt --out resources
 ./scripts/build.sh
 $py -m tools.model.engine_esr --rate 96000 --out docs/esr-48000.md

@@ -388,6 +388,8 @@ def main() -> None:
                     help="settings from the whole range (Depth 0 and near it weighted up) scored the same way")
     ap.add_argument("--linear-top", type=float, default=20000.0,
                     help="highest frequency the linearised response is scored at (Hz)")
+    ap.add_argument("--zero-tones", type=int, default=0,
+                    help="of the tone windows, this many at Depth 0, where the drive is all the colour")
     ap.add_argument("--linear-bottom", type=float, default=20.0,
                     help="lowest frequency the linearised response is scored at (Hz)")
     ap.add_argument("--linear-stereo", action="store_true",
@@ -500,7 +502,9 @@ def main() -> None:
         if args.tone_windows:
             wave, cycles = loud_tones(rng, args.tone_windows, n, args.length, args.rate)
             x = np.concatenate([x, wave])
-            knobs = np.concatenate([knobs, sample_knobs(rng, args.tone_windows)])
+            tone_knobs = sample_knobs(rng, args.tone_windows)
+            tone_knobs[:args.zero_tones, 1] = 0.0
+            knobs = np.concatenate([knobs, tone_knobs])
             tones = args.tone_windows
         windows = len(x)
         want = torch.from_numpy(target.batch(x, knobs, fs)[:, :, KERNEL - 1 + warmup:]).float()

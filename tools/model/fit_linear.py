@@ -1,0 +1,69 @@
+"""Fits only the cell's response linearised at rest (train.linear_response_error,
+each input channel alone, 10 Hz up and past the band) to the target's, over the
+panel's grid and random settings, and writes the result as a starting point
+for a full training stage.
+
+    /usr/bin/python3 -m tools.model.fit_linear --rate 96000 --checkpoint IN --out OUT
+
+Fine-tuning with every loss at once did not move the errors the ESR grid shows
+at the ends of the range: the windows are too short to weigh the lowest
+octaves, and a mono signal never shows the side response. Fitting the
+linearised response alone gets it right within a few thousand cheap steps; the
+stage that follows restores the drive and the rest while the same term holds.
+"""
+import argparse
+
+import numpy as np
+import torch
+
+from . import material
+from .network import BrummelNet
+from .reports import DEPTHS
+from .train import EQ_MARKS, linear_response_error, sample_knobs
+
+BOTTOM_HZ = 10.0
+
+
+def grid_knobs() -> np.ndarray:
+    """The panel's grid as [eqAmount, depthAmount] rows."""
+    return np.array([[eq, depth / 15.0] for eq in [0.0] + EQ_MARKS for depth in DEPTHS], dtype=np.float64)
+
+
+def main() -> None:
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--rate", type=int, choices=material.RATES, default=96000)
+    ap.add_argument("--checkpoint", required=True)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--steps", type=int, default=3000)
+    ap.add_argument("--lr", type=float, default=1e-3)
+    ap.add_argument("--seed", type=int, default=7)
+    args = ap.parse_args()
+
+    torch.manual_seed(args.seed)
+    rng = np.random.default_rng(args.seed)
+    fs = float(args.rate)
+    top = fs * 5.0 / 12.0  # well past the band, short of Nyquist
+    model = BrummelNet()
+    model.load_state_dict(torch.load(args.checkpoint)["model"])
+    opt = torch.optim.Adam([p for p in model.parameters() if p.requires_grad], lr=args.lr)
+    grid = grid_knobs()
+
+    def error(knobs):
+        return linear_response_error(model, knobs, fs, top, BOTTOM_HZ, stereo=True)
+
+    with torch.no_grad():
+        print(f"grid error before: {float(error(grid)):.5f}", flush=True)
+    for step in range(args.steps):
+        loss = error(grid) + error(sample_knobs(rng, 32))
+        opt.zero_grad()
+        loss.backward()
+        opt.step()
+        if step % 500 == 0:
+            print(f"step {step:5d}  loss {float(loss):.5f}", flush=True)
+    with torch.no_grad():
+        print(f"grid error after: {float(error(grid)):.5f}", flush=True)
+    torch.save({"model": model.state_dict(), "step": 0}, args.out)
+
+
+if __name__ == "__main__":
+    main()
