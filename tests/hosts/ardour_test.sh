@@ -96,10 +96,21 @@ expect restored "${settings[@]}"
 # the crashing thread is retried (its file is not trusted, even at full length), up to
 # four attempts; any other crash fails with its backtrace.
 exporter=/usr/lib/ardour7/utils/ardour7-export
+debug=(gdb -q -nx -batch -ex 'set disable-randomization off' -ex run -ex 'bt 40' --args)
+# Where tracing is not allowed (a container without ptrace), a crash cannot be placed,
+# so each one is retried and said so.
+if ! "${debug[@]}" /bin/true 2>&1 | grep -q 'exited normally'; then
+  echo "gdb cannot run a program here: ardour7-export's crashes are retried without a backtrace"
+  debug=()
+fi
 export_once() { # snapshot, output: the exporter with the environment its wrapper sets
   (
     eval "$(grep '^export ' /usr/lib/ardour7/utils/ardour-util.sh)"
-    timeout -k 10 90 gdb -q -nx -batch -ex run -ex 'bt 40' --args "$exporter" -b float -o "$2" "$session" "$1"
+    timeout -k 10 90 "${debug[@]}" "$exporter" -b float -o "$2" "$session" "$1"
+    local status=$?
+    [ ${#debug[@]} = 0 ] && [ "$status" -gt 128 ] && [ "$status" != 137 ] && echo "received signal $((status - 128)) ARDOUR::Export (untraced)"
+    [ ${#debug[@]} = 0 ] && [ "$status" = 0 ] && echo "exited normally"
+    exit "$status"
   ) >"$work/export.log" 2>&1
 }
 bounce() { # snapshot, output
@@ -118,7 +129,7 @@ bounce() { # snapshot, output
       continue
     fi
     if [ -n "$trace" ] && grep -q 'ARDOUR::Export' <<<"$trace" && ! grep -qi 'brummel' <<<"$trace"; then
-      echo "$1: ardour7-export crashed in its own export code ($(grep -m1 -o 'received signal [A-Z]*' <<<"$trace"))"
+      echo "$1: ardour7-export crashed in its own export code ($(grep -m1 -o 'received signal [A-Z0-9]*.*' <<<"$trace"))"
       continue
     fi
     fail "$1: ardour7-export ended with status $status"; tr '\r' '\n' <"$work/export.log" | tail -n 40
