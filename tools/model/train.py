@@ -235,25 +235,18 @@ def quiet_harmonic_error(y: torch.Tensor, t: torch.Tensor, k: np.ndarray, floor_
 
 def linear_response(model: BrummelNet, knobs: torch.Tensor, f: np.ndarray, fs: float) -> torch.Tensor:
     """Left output of the cell linearised at rest, for the same input in both
-    channels, at f (Hz): [B, F] complex. With no biases every gate sits at 0.5
-    there, so h[t] = h[t-1] A + x[t] B with A = I/2 + W_hn/4 and B = W_in/2.
-    Cheap and exact for small signals, at any frequency however low: a window
-    of samples sees 30 Hz barely, and this sees it whole."""
-    w_ih, w_hh = model.cell_weights(knobs)
-    n = slice(2 * HIDDEN, 3 * HIDDEN)
-    a = 0.5 * torch.eye(HIDDEN) + 0.25 * w_hh[:, :, n]
-    u = 0.5 * w_ih[:, :, n].sum(dim=1)  # both channels alike
-    zinv = torch.from_numpy(np.exp(-2j * np.pi * f / fs)).to(torch.complex64)
-    m = torch.eye(HIDDEN, dtype=torch.complex64) - zinv[None, :, None, None] * a.to(torch.complex64)[:, None]
-    # h = u m^-1 as a row vector: solve m^T h^T = u^T.
-    h = torch.linalg.solve(m.transpose(-1, -2), u.to(torch.complex64)[:, None, :].expand(-1, len(f), -1))
-    return h @ model.linear_out.weight[0].to(torch.complex64)
+    channels, at f (Hz): [B, F] complex (see linear_responses)."""
+    return linear_responses(model, knobs, f, fs)[..., 0].sum(dim=1)
 
 
 def linear_responses(model: BrummelNet, knobs: torch.Tensor, f: np.ndarray, fs: float) -> torch.Tensor:
-    """Both outputs for an input in each channel alone, linearised at rest as in
-    linear_response: [B, 2 (in), F, 2 (out)] complex. The sum over inputs is the
-    mid response, the difference the side one, which a mono input never sees."""
+    """Both outputs for an input in each channel alone, linearised at rest, at
+    f (Hz): [B, 2 (in), F, 2 (out)] complex. With no biases every gate sits at
+    0.5 there, so h[t] = h[t-1] A + x[t] B with A = I/2 + W_hn/4 and B = W_in/2.
+    Cheap and exact for small signals, at any frequency however low: a window
+    of samples sees 30 Hz barely, and this sees it whole. The sum over inputs
+    is the mid response, the difference the side one, which a mono input
+    never sees."""
     w_ih, w_hh = model.cell_weights(knobs)
     n = slice(2 * HIDDEN, 3 * HIDDEN)
     a = 0.5 * torch.eye(HIDDEN) + 0.25 * w_hh[:, :, n]
