@@ -261,8 +261,9 @@ def linear_responses(model: BrummelNet, knobs: torch.Tensor, f: np.ndarray, fs: 
 def linear_response_error(model: BrummelNet, knobs: np.ndarray, fs: float, top: float = 20000.0,
                           bottom: float = 20.0, stereo: bool = False) -> torch.Tensor:
     """Squared relative error of the linearised response against the target's
-    small-signal response, phase included, 20 Hz to 20 kHz evenly in octaves.
-    top above 20 kHz adds points up to it (a sixth of an octave apart), where
+    small-signal response, phase included, from bottom to 20 kHz, four points
+    an octave. stereo: each input channel alone (linear_responses), else the
+    centre. top above 20 kHz adds points up to it (a sixth of an octave apart), where
     the error is taken against no less than -20 dB: there the target's air
     absorption falls far below anything audible, and only the excess, which
     leaks into the band as phase, matters."""
