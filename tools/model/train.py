@@ -367,6 +367,8 @@ def main() -> None:
                     help="loud sines per batch whose harmonics are scored on their own")
     ap.add_argument("--harmonic-weight", type=float, default=0.0,
                     help="weight of the error in those sines' harmonics")
+    ap.add_argument("--zero-tones", type=int, default=0,
+                    help="of the tone windows, this many at Depth 0, where the drive is all the colour")
     ap.add_argument("--step-windows", type=int, default=0,
                     help="noise windows per batch at the edge settings, each run again one Depth step inward")
     ap.add_argument("--step-weight", type=float, default=0.0,
@@ -382,8 +384,6 @@ def main() -> None:
                     help="settings from the whole range (Depth 0 and near it weighted up) scored the same way")
     ap.add_argument("--linear-top", type=float, default=20000.0,
                     help="highest frequency the linearised response is scored at (Hz)")
-    ap.add_argument("--zero-tones", type=int, default=0,
-                    help="of the tone windows, this many at Depth 0, where the drive is all the colour")
     ap.add_argument("--linear-bottom", type=float, default=20.0,
                     help="lowest frequency the linearised response is scored at (Hz)")
     ap.add_argument("--linear-stereo", action="store_true",
