@@ -19,7 +19,7 @@ import torch
 from . import material
 from .network import BrummelNet
 from .reports import DEPTHS
-from .train import EQ_MARKS, linear_response_error, sample_knobs
+from .train import EQ_MARKS, linear_programme_error, linear_response_error, sample_knobs
 
 BOTTOM_HZ = 10.0
 
@@ -37,6 +37,8 @@ def main() -> None:
     ap.add_argument("--steps", type=int, default=3000)
     ap.add_argument("--lr", type=float, default=1e-3)
     ap.add_argument("--seed", type=int, default=7)
+    ap.add_argument("--programme-weight", type=float, default=0.0,
+                    help="weight of the error as ESR on music (train.linear_programme_error)")
     args = ap.parse_args()
 
     torch.manual_seed(args.seed)
@@ -49,7 +51,10 @@ def main() -> None:
     grid = grid_knobs()
 
     def error(knobs):
-        return linear_response_error(model, knobs, fs, top, BOTTOM_HZ, stereo=True)
+        e = linear_response_error(model, knobs, fs, top, BOTTOM_HZ, stereo=True)
+        if args.programme_weight:
+            e = e + args.programme_weight * linear_programme_error(model, knobs, fs)
+        return e
 
     with torch.no_grad():
         print(f"grid error before: {float(error(grid)):.5f}", flush=True)

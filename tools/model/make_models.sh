@@ -2,7 +2,7 @@
 # Trains both models, writes them into resources/, rebuilds, and measures and
 # pictures the result. The seeds are fixed, so this reproduces the documents it
 # writes. The runs start from the first target's checkpoints (kept in
-# tools/model/checkpoints/) and take about six hours on two cores
+# tools/model/checkpoints/) and take about seven hours on two cores
 # (the two rates in parallel, one core each). Interrupted, it resumes from the
 # checkpoints. Last, it runs the distance promises through the engine (the
 # DistanceSound tests of brummel_tests) and fails if one is broken.
@@ -106,8 +106,36 @@ $py -m tools.model.train --rate 96000 --tag stereo2 "${tones[@]}" \
 $py -m tools.model.train --rate 96000 --tag stereo3 "${tones[@]}" --zero-tones 4 \
     --init-from $checkpoints/brummel-96000-stereo2.pt --steps 200 "${fresh[@]}" > /tmp/brummel-stereo3-96000.out 2>&1
 
+# The same for the 192 kHz model, from `steps`.
+$py -m tools.model.fit_linear --rate 192000 --checkpoint $checkpoints/brummel-192000-steps.pt \
+    --out $checkpoints/brummel-192000-fit.pt > /tmp/brummel-fit-192000.out 2>&1
+linear192=(--level-weight 10 --step-windows 4 --step-weight 10 --quiet-tone-windows 4 --quiet-tone-weight 0.005
+           --linear-windows 16 --linear-whole 16 --linear-weight 40 --linear-stereo --linear-bottom 10
+           --linear-top 80000)
+$py -m tools.model.train --rate 192000 --tag stereo "${long[@]}" "${linear192[@]}" --lr 5e-4 \
+    --init-from $checkpoints/brummel-192000-fit.pt --steps 600 "${fresh[@]}" > /tmp/brummel-stereo-192000.out 2>&1
+tones192=("${long[@]}" "${linear192[@]}" --tone-windows 8 --harmonic-weight 400 --zero-tones 4 --lr 2.5e-4)
+$py -m tools.model.train --rate 192000 --tag stereo3 "${tones192[@]}" \
+    --init-from $checkpoints/brummel-192000-stereo.pt --steps 200 "${fresh[@]}" > /tmp/brummel-stereo3-192000.out 2>&1
+# Its drive had fallen under half the target's at Depth 0 and varied with Depth EQ,
+# which an energy ratio of the error does not see: the tones' harmonics scored in dB;
+# then the loudness steps next to Depth 0, Depth 0's linearised level in dB, and the
+# linearised error weighted as programme weighs it.
+drive=("${tones192[@]}" --drive-weight 0.03 --quiet-tone-weight 0.02)
+$py -m tools.model.train --rate 192000 --tag drive "${drive[@]}" \
+    --init-from $checkpoints/brummel-192000-stereo3.pt --steps 200 "${fresh[@]}" > /tmp/brummel-drive-192000.out 2>&1
+drive+=(--step-windows 8 --step-inner 4)
+$py -m tools.model.train --rate 192000 --tag inner "${drive[@]}" \
+    --init-from $checkpoints/brummel-192000-drive.pt --steps 200 "${fresh[@]}" > /tmp/brummel-inner-192000.out 2>&1
+drive+=(--linear-zero 8 --linear-zero-weight 100)
+$py -m tools.model.train --rate 192000 --tag zero "${drive[@]}" \
+    --init-from $checkpoints/brummel-192000-inner.pt --steps 150 "${fresh[@]}" > /tmp/brummel-zero-192000.out 2>&1
+$py -m tools.model.train --rate 192000 --tag programme "${drive[@]}" --quiet-tone-windows 8 --quiet-tone-weight 0.05 \
+    --linear-programme 40 --init-from $checkpoints/brummel-192000-zero.pt --steps 150 "${fresh[@]}" \
+    > /tmp/brummel-programme-192000.out 2>&1
+
 $py -m tools.model.export --rate 96000 --checkpoint $checkpoints/brummel-96000-stereo3.pt --out resources
-$py -m tools.model.export --rate 192000 --checkpoint $checkpoints/brummel-192000-steps.pt --out resources
+$py -m tools.model.export --rate 192000 --checkpoint $checkpoints/brummel-192000-programme.pt --out resources
 ./scripts/build.sh
 $py -m tools.model.engine_esr --rate 96000 --out docs/esr-48000.md
 $py -m tools.model.engine_esr --rate 96000 --host 44100 --out docs/esr-44100.md

@@ -215,10 +215,12 @@ def step_level_error(y: torch.Tensor, t: torch.Tensor, weights: torch.Tensor) ->
     return (((ey[:k] - ey[k:]) - (et[:k] - et[k:])) ** 2).mean()
 
 
-def quiet_harmonic_error(y: torch.Tensor, t: torch.Tensor, k: np.ndarray, floor_db: float = -56.0) -> torch.Tensor:
-    """Harmonics of quiet tones in dB against the target's, each side floored at
+def harmonic_db_error(y: torch.Tensor, t: torch.Tensor, k: np.ndarray, floor_db: float = -56.0) -> torch.Tensor:
+    """Harmonics of tones in dB against the target's, each side floored at
     floor_db under the fundamental: at normal levels the target's are 70 dB
-    down, and in an energy ratio the model's 50 dB are next to nothing."""
+    down, and in an energy ratio the model's 50 dB are next to nothing. Loud,
+    a drive at 0.8 % where the target has 2.4 % is an error of 1e-4 of the
+    tone's energy, and 9.4 dB here."""
     rows = torch.arange(len(k))
     fy = torch.fft.rfft(y, dim=-1).abs() ** 2
     ft = torch.fft.rfft(t, dim=-1).abs() ** 2
@@ -282,6 +284,43 @@ def linear_response_error(model: BrummelNet, knobs: np.ndarray, fs: float, top: 
         return (((own - want[:, None]).abs() ** 2 + leak.abs() ** 2) / scale[:, None]).mean()
     got = linear_response(model, torch.from_numpy(knobs).float(), f, fs)
     return ((got - want).abs() ** 2 / scale).mean()
+
+
+def linear_db_error(model: BrummelNet, knobs: np.ndarray, fs: float) -> torch.Tensor:
+    """Mean squared level error in dB of the linearised centre response, 20 Hz
+    to 20 kHz, four points an octave: Depth 0 is held to a few hundredths of a
+    dB at every frequency, and as a relative error 0.2 dB at the top of the
+    band is next to nothing."""
+    f = np.geomspace(20.0, 20000.0, 40)
+    want = np.stack([np.abs(target.filter_response(f, fs, e, d)) * 10 ** (target.trim_db(fs, e, d) / 20)
+                     for e, d in knobs])
+    got = linear_response(model, torch.from_numpy(knobs).float(), f, fs).abs()
+    return ((20 * torch.log10(got / torch.from_numpy(want).float())) ** 2).mean()
+
+
+def programme_weight(f: np.ndarray) -> np.ndarray:
+    """Energy per point of a log-spaced grid for programme's long-term spectrum:
+    even per octave up to 500 Hz, falling 5.7 dB an octave above. Held-out
+    music can have its energy anywhere down to 20 Hz, so no one recording's
+    spectrum stands for it."""
+    return np.minimum(1.0, (f / 500.0) ** (-5.7 / (10 * np.log10(2.0))))
+
+
+def linear_programme_error(model: BrummelNet, knobs: np.ndarray, fs: float) -> torch.Tensor:
+    """The ESR the linearised cell (each input channel alone, leak included)
+    would have on programme (programme_weight), per setting, averaged: the relative
+    error of linear_response_error treats 20 Hz like 10 kHz, and programme has
+    most of its energy below 500 Hz, where a 1 dB shelf error costs a whole
+    per cent of ESR."""
+    f = np.geomspace(20.0, 20000.0, 40)
+    weight = torch.from_numpy(programme_weight(f)).float()
+    want = np.stack([target.filter_response(f, fs, e, d) * 10 ** (target.trim_db(fs, e, d) / 20) for e, d in knobs])
+    got = linear_responses(model, torch.from_numpy(knobs).float(), f, fs)
+    want = torch.from_numpy(want).to(torch.complex64)
+    own = torch.stack([got[:, 0, :, 0], got[:, 1, :, 1]], dim=1)
+    leak = torch.stack([got[:, 0, :, 1], got[:, 1, :, 0]], dim=1)
+    error = (((own - want[:, None]).abs() ** 2 + leak.abs() ** 2) * weight).sum(dim=(1, 2))
+    return (error / (2 * (want.abs() ** 2 * weight).sum(dim=-1))).mean()
 
 
 def quiet_floor(t):
@@ -367,16 +406,20 @@ def main() -> None:
                     help="loud sines per batch whose harmonics are scored on their own")
     ap.add_argument("--harmonic-weight", type=float, default=0.0,
                     help="weight of the error in those sines' harmonics")
+    ap.add_argument("--drive-weight", type=float, default=0.0,
+                    help="weight of the tone windows' harmonics in dB against the target's (harmonic_db_error)")
     ap.add_argument("--zero-tones", type=int, default=0,
                     help="of the tone windows, this many at Depth 0, where the drive is all the colour")
     ap.add_argument("--step-windows", type=int, default=0,
                     help="noise windows per batch at the edge settings, each run again one Depth step inward")
     ap.add_argument("--step-weight", type=float, default=0.0,
                     help="weight of the error in reference loudness over that step, dB (step_level_error)")
+    ap.add_argument("--step-inner", type=int, default=0,
+                    help="of the step windows, this many within five Depth steps of 0 instead of at the edges")
     ap.add_argument("--quiet-tone-windows", type=int, default=0,
                     help="sines at -24 to -12 dBFS per batch whose harmonics are scored in dB")
     ap.add_argument("--quiet-tone-weight", type=float, default=0.0,
-                    help="weight of that harmonic error (quiet_harmonic_error)")
+                    help="weight of that harmonic error (harmonic_db_error)")
     ap.add_argument("--linear-windows", type=int, default=0,
                     help="edge settings per batch whose linearised response is scored (linear_response_error)")
     ap.add_argument("--linear-weight", type=float, default=0.0, help="weight of that error")
@@ -386,6 +429,11 @@ def main() -> None:
                     help="highest frequency the linearised response is scored at (Hz)")
     ap.add_argument("--linear-bottom", type=float, default=20.0,
                     help="lowest frequency the linearised response is scored at (Hz)")
+    ap.add_argument("--linear-programme", type=float, default=0.0,
+                    help="weight of the same settings' error as ESR on programme (linear_programme_error)")
+    ap.add_argument("--linear-zero", type=int, default=0,
+                    help="settings per batch at Depth 0 whose linearised level is scored in dB (linear_db_error)")
+    ap.add_argument("--linear-zero-weight", type=float, default=0.0, help="weight of that error")
     ap.add_argument("--linear-stereo", action="store_true",
                     help="score each input channel alone (side response and leak too), not their sum")
     ap.add_argument("--sine-windows", type=int, default=0,
@@ -479,6 +527,11 @@ def main() -> None:
             steps_at = len(x)
             noise = flat_noise(rng, args.step_windows, n, args.rate)
             outer = edge_knobs(rng, args.step_windows, args.edge_eqs)
+            if args.step_inner:
+                # Next to Depth 0 the target's steps are smallest, so a model a few
+                # hundredths of a dB off there already steps backwards.
+                depths = rng.integers(1, 6, args.step_inner) * rng.choice([-1, 1], args.step_inner)
+                outer[:args.step_inner, 1] = depths / 15.0
             inner = outer.copy()
             inner[:, 1] -= np.sign(outer[:, 1]) / 15.0
             x = np.concatenate([x, noise, noise])
@@ -537,7 +590,7 @@ def main() -> None:
             loss = loss + args.step_weight * step_level_error(y[sl], want[sl], level_weights)
         if quiet:
             sl = slice(quiet_at, quiet_at + quiet)
-            loss = loss + args.quiet_tone_weight * quiet_harmonic_error(y[sl], want[sl], quiet_cycles)
+            loss = loss + args.quiet_tone_weight * harmonic_db_error(y[sl], want[sl], quiet_cycles)
         if args.linear_windows or args.linear_whole:
             linear_knobs = [edge_knobs(rng, args.linear_windows, args.edge_eqs)] if args.linear_windows else []
             if args.linear_whole:
@@ -545,20 +598,32 @@ def main() -> None:
             linear_knobs = np.concatenate(linear_knobs)
             loss = loss + args.linear_weight * linear_response_error(
                 model, linear_knobs, fs, args.linear_top, args.linear_bottom, args.linear_stereo)
+            if args.linear_programme:
+                loss = loss + args.linear_programme * linear_programme_error(model, linear_knobs, fs)
+        if args.linear_zero:
+            zero_knobs = sample_knobs(rng, args.linear_zero)
+            zero_knobs[:, 1] = 0.0
+            loss = loss + args.linear_zero_weight * linear_db_error(model, zero_knobs, fs)
+        drive_db = torch.zeros(())
         if tones:
-            loss = loss + args.harmonic_weight * harmonic_error(y[windows - tones:], want[windows - tones:], cycles)
+            sl = slice(windows - tones, windows)
+            loss = loss + args.harmonic_weight * harmonic_error(y[sl], want[sl], cycles)
+            if args.drive_weight:
+                drive_db = harmonic_db_error(y[sl], want[sl], cycles)
+                loss = loss + args.drive_weight * drive_db
         opt.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(params, 1.0)
         opt.step()
         step += 1
-        acc.append((loss.item(), pre.item(), plain.item(), flat_db.item(), edge_db.item()))
+        acc.append((loss.item(), pre.item(), plain.item(), flat_db.item(), edge_db.item(), drive_db.item()))
         if step % args.every == 0 or step == args.steps:
             m = np.mean(acc, axis=0)
             history.append([step] + [float(v) for v in m])
             line = (f"step {step:6d}  loss {m[0]:.5f}  ESR pre {100 * m[1]:.3f} %  plain {100 * m[2]:.3f} %"
                     + (f"  flat {np.sqrt(m[3]):.3f} dB" if flat else "")
-                    + (f"  edges {np.sqrt(m[4]):.3f} dB" if args.edge_db_weight else "") +
+                    + (f"  edges {np.sqrt(m[4]):.3f} dB" if args.edge_db_weight else "")
+                    + (f"  drive {np.sqrt(m[5]):.2f} dB" if args.drive_weight and tones else "") +
                     f"  lr {learning_rate(step, args.lr, args.halve_every):.2e}  {(time.time() - t0) / len(acc):.2f} s/step")
             print(line, flush=True)
             log.write(line + "\n")
