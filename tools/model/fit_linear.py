@@ -38,7 +38,7 @@ def main() -> None:
     ap.add_argument("--lr", type=float, default=1e-3)
     ap.add_argument("--seed", type=int, default=7)
     ap.add_argument("--programme-weight", type=float, default=0.0,
-                    help="weight of the error as ESR on music (train.linear_programme_error)")
+                    help="weight of the error as ESR on programme (train.linear_programme_error)")
     args = ap.parse_args()
 
     torch.manual_seed(args.seed)

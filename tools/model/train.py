@@ -260,6 +260,20 @@ def linear_responses(model: BrummelNet, knobs: torch.Tensor, f: np.ndarray, fs: 
     return h @ model.linear_out.weight.to(torch.complex64).T
 
 
+def target_responses(knobs: np.ndarray, f: np.ndarray, fs: float) -> np.ndarray:
+    """The target's small-signal response, trim included, at f (Hz) for each
+    [eqAmount, depthAmount] row: [B, F] complex."""
+    return np.stack([target.filter_response(f, fs, e, d) * 10 ** (target.trim_db(fs, e, d) / 20) for e, d in knobs])
+
+
+def own_and_leak(got: torch.Tensor) -> Tuple[torch.Tensor, torch.Tensor]:
+    """From linear_responses' [B, in, F, out]: each channel's response to its own
+    input and its leak into the other, [B, 2, F] each."""
+    own = torch.stack([got[:, 0, :, 0], got[:, 1, :, 1]], dim=1)
+    leak = torch.stack([got[:, 0, :, 1], got[:, 1, :, 0]], dim=1)
+    return own, leak
+
+
 def linear_response_error(model: BrummelNet, knobs: np.ndarray, fs: float, top: float = 20000.0,
                           bottom: float = 20.0, stereo: bool = False) -> torch.Tensor:
     """Squared relative error of the linearised response against the target's
@@ -272,15 +286,13 @@ def linear_response_error(model: BrummelNet, knobs: np.ndarray, fs: float, top: 
     f = np.geomspace(bottom, 20000.0, int(round(4 * np.log2(20000.0 / bottom))))
     if top > 20000.0:
         f = np.concatenate([f, np.geomspace(20000.0, top, int(np.ceil(6 * np.log2(top / 20000.0))) + 1)[1:]])
-    want = np.stack([target.filter_response(f, fs, e, d) * 10 ** (target.trim_db(fs, e, d) / 20) for e, d in knobs])
+    want = target_responses(knobs, f, fs)
     scale = np.where(f > 20000.0, np.maximum(np.abs(want), 0.1), np.abs(want))
     want = torch.from_numpy(want).to(torch.complex64)
     scale = torch.from_numpy(scale ** 2).float()
     if stereo:
         # Each channel alone: its own output is the target's, the other one silent.
-        got = linear_responses(model, torch.from_numpy(knobs).float(), f, fs)
-        own = torch.stack([got[:, 0, :, 0], got[:, 1, :, 1]], dim=1)
-        leak = torch.stack([got[:, 0, :, 1], got[:, 1, :, 0]], dim=1)
+        own, leak = own_and_leak(linear_responses(model, torch.from_numpy(knobs).float(), f, fs))
         return (((own - want[:, None]).abs() ** 2 + leak.abs() ** 2) / scale[:, None]).mean()
     got = linear_response(model, torch.from_numpy(knobs).float(), f, fs)
     return ((got - want).abs() ** 2 / scale).mean()
@@ -292,8 +304,7 @@ def linear_db_error(model: BrummelNet, knobs: np.ndarray, fs: float) -> torch.Te
     dB at every frequency, and as a relative error 0.2 dB at the top of the
     band is next to nothing."""
     f = np.geomspace(20.0, 20000.0, 40)
-    want = np.stack([np.abs(target.filter_response(f, fs, e, d)) * 10 ** (target.trim_db(fs, e, d) / 20)
-                     for e, d in knobs])
+    want = np.abs(target_responses(knobs, f, fs))
     got = linear_response(model, torch.from_numpy(knobs).float(), f, fs).abs()
     return ((20 * torch.log10(got / torch.from_numpy(want).float())) ** 2).mean()
 
@@ -314,11 +325,8 @@ def linear_programme_error(model: BrummelNet, knobs: np.ndarray, fs: float) -> t
     per cent of ESR."""
     f = np.geomspace(20.0, 20000.0, 40)
     weight = torch.from_numpy(programme_weight(f)).float()
-    want = np.stack([target.filter_response(f, fs, e, d) * 10 ** (target.trim_db(fs, e, d) / 20) for e, d in knobs])
-    got = linear_responses(model, torch.from_numpy(knobs).float(), f, fs)
-    want = torch.from_numpy(want).to(torch.complex64)
-    own = torch.stack([got[:, 0, :, 0], got[:, 1, :, 1]], dim=1)
-    leak = torch.stack([got[:, 0, :, 1], got[:, 1, :, 0]], dim=1)
+    want = torch.from_numpy(target_responses(knobs, f, fs)).to(torch.complex64)
+    own, leak = own_and_leak(linear_responses(model, torch.from_numpy(knobs).float(), f, fs))
     error = (((own - want[:, None]).abs() ** 2 + leak.abs() ** 2) * weight).sum(dim=(1, 2))
     return (error / (2 * (want.abs() ** 2 * weight).sum(dim=-1))).mean()
 
