@@ -536,8 +536,8 @@ def main() -> None:
             noise = flat_noise(rng, args.step_windows, n, args.rate)
             outer = edge_knobs(rng, args.step_windows, args.edge_eqs)
             if args.step_inner:
-                # Next to Depth 0 the target's steps are smallest, so a model a few
-                # hundredths of a dB off there already steps backwards.
+                # Steps next to Depth 0 too: the edges alone leave them unscored, and
+                # there the model's level can drift a step backwards unseen.
                 depths = rng.integers(1, 6, args.step_inner) * rng.choice([-1, 1], args.step_inner)
                 outer[:args.step_inner, 1] = depths / 15.0
             inner = outer.copy()
