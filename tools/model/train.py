@@ -311,9 +311,9 @@ def linear_db_error(model: BrummelNet, knobs: np.ndarray, fs: float) -> torch.Te
 
 def programme_weight(f: np.ndarray) -> np.ndarray:
     """Energy per point of a log-spaced grid for programme's long-term spectrum:
-    even per octave up to 500 Hz, falling 5.7 dB an octave above. Held-out
-    music can have its energy anywhere down to 20 Hz, so no one recording's
-    spectrum stands for it."""
+    even per octave up to 500 Hz, falling 5.7 dB an octave above. Music can
+    have its energy anywhere down to 20 Hz, so no one recording's spectrum
+    stands for it."""
     return np.minimum(1.0, (f / 500.0) ** (-5.7 / (10 * np.log10(2.0))))
 
 
