@@ -39,11 +39,6 @@ void publish (MeterLevels& levels, const float* peaks, int numChannels, int bank
 }
 } // namespace
 
-float linearGainFor (float decibels)
-{
-    return std::pow (10.0f, (float) ((double) decibels / 20.0));
-}
-
 DepthEngine::DepthEngine()
     : DepthEngine (model_document::embeddedLowRate(), model_document::embeddedHighRate())
 {

@@ -31,6 +31,8 @@ inline float eqAmountFor (const EngineParameters& p)
     return (double) p.depthEqSwitch > 1.0e-5 ? (float) ((double) p.depthEq / eqKnobPerAmount) : 0.0f;
 }
 
+// 10^(dB / 20), the exponent divided in double and rounded once. Out of line, so that a
+// test's constant argument is not folded at compile time to a differently rounded value.
 float linearGainFor (float decibels);
 
 inline bool isBypassed (const EngineParameters& p)
