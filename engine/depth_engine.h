@@ -53,22 +53,10 @@ public:
     const MeterLevels& getMeterLevels() const noexcept { return meterLevels; }
     int getLatencySamples() const noexcept { return prepared ? conversion.latencySamples() : 0; }
 
-    // Read-only views for tests, benchmarks and tools.
-    bool isPrepared() const noexcept { return prepared; }
-    double getInternalRate() const noexcept { return internalRate; }
-    int getMaxBlockSize() const noexcept { return maxBlock; }
-    int getNumChannels() const noexcept { return channels; }
-    bool usesHighRateModel() const noexcept { return useHighRateModel; }
-    int getPreparationCount() const noexcept { return preparationCount; }
-    float getInputGain() const noexcept { return inputGain.value(); }
-    float getOutputGain() const noexcept { return outputGain.value(); }
-    float getBypassMix() const noexcept { return bypassMix.value(); }
-    int getGlideSamples() const noexcept { return glideSamples; }
-    const ModelVariant& activeVariant() const noexcept { return useHighRateModel ? highRate : lowRate; }
-    const RateConversion& getRateConversion() const noexcept { return conversion; }
-    bool lastBlockWasTransition() const noexcept { return transitionInLastBlock; }
-
 private:
+    // The tests' view of the state behind the audio (tests/depth_engine_probe.h).
+    friend struct DepthEngineProbe;
+
     ModelVariant& active() noexcept { return useHighRateModel ? highRate : lowRate; }
     void takeParameters (const EngineParameters& parameters, bool hostBypassed) noexcept;
     void processChunk (float* const* io, int ioChannels, int n, bool metering, float* inputPeaks,

@@ -1,3 +1,4 @@
+#include "depth_engine_probe.h"
 #include "plugin/processor.h"
 #include "test_support.h"
 
@@ -127,6 +128,7 @@ TEST (HostAbuse, SilenceInGivesSilenceOut)
 TEST (HostAbuse, NonFiniteParameterValuesAreIgnored)
 {
     DepthEngine engine;
+    const DepthEngineProbe probe { engine };
     EngineParameters p;
     p.depth = 6.0f;
     engine.prepare (48000.0, 256, 2, 2, p);
@@ -148,11 +150,11 @@ TEST (HostAbuse, NonFiniteParameterValuesAreIgnored)
     }
 
     // The knobs in force stay those of the last finite values.
-    EXPECT_EQ (engine.activeVariant().network.depthAmount, depthAmountFor (p));
-    EXPECT_EQ (engine.getInputGain(), 1.0f);
+    EXPECT_EQ (probe.activeVariant().network.depthAmount, depthAmountFor (p));
+    EXPECT_EQ (probe.inputGain(), 1.0f);
 
     // A preparation with non-finite values starts from the defaults.
     engine.prepare (48000.0, 256, 2, 2, bad);
-    EXPECT_EQ (engine.activeVariant().network.depthAmount, 0.0f);
-    EXPECT_EQ (engine.getOutputGain(), 1.0f);
+    EXPECT_EQ (probe.activeVariant().network.depthAmount, 0.0f);
+    EXPECT_EQ (probe.outputGain(), 1.0f);
 }

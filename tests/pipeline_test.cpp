@@ -1,4 +1,5 @@
 #include "engine/gain_stage.h"
+#include "depth_engine_probe.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -32,16 +33,18 @@ TEST (Pipeline, InternalRateAndConversionRatioFollowTheHostRate)
     const Case cases[] = { { 8000.0, false, 12, 1 }, { 22050.0, false, 640, 147 }, { 44100.0, false, 320, 147 }, { 48000.0, false, 2, 1 }, { 48001.0, true, 192000, 48001 }, { 88200.0, true, 320, 147 }, { 96000.0, true, 2, 1 }, { 176400.0, true, 160, 147 }, { 192000.0, true, 1, 1 }, { 384000.0, true, 1, 2 } };
 
     auto& engine = sharedEngine();
+
+    const DepthEngineProbe probe { engine };
     for (const auto& c : cases)
     {
         engine.prepare (c.rate, 512, 2, 2, {});
-        ASSERT_TRUE (engine.isPrepared()) << c.rate;
-        EXPECT_EQ (engine.usesHighRateModel(), c.highRate) << c.rate;
-        EXPECT_EQ (engine.getInternalRate(), c.highRate ? 192000.0 : 96000.0) << c.rate;
+        ASSERT_TRUE (probe.isPrepared()) << c.rate;
+        EXPECT_EQ (probe.usesHighRateModel(), c.highRate) << c.rate;
+        EXPECT_EQ (probe.internalRate(), c.highRate ? 192000.0 : 96000.0) << c.rate;
 
         // The internal rate is exact: no ratio is rounded, except where its terms would
         // not fit the filter tables (48001 Hz), and then by less than a twentieth of a cent.
-        const auto ratio = engine.getRateConversion().upsampler().ratio();
+        const auto ratio = probe.rateConversion().upsampler().ratio();
         if (c.up <= 4096 && c.down <= 4096)
         {
             EXPECT_EQ (ratio.up, c.up) << c.rate;
@@ -49,7 +52,7 @@ TEST (Pipeline, InternalRateAndConversionRatioFollowTheHostRate)
         }
         else
         {
-            EXPECT_NEAR (c.rate * ratio.up / ratio.down / engine.getInternalRate(), 1.0, 3.0e-5) << c.rate;
+            EXPECT_NEAR (c.rate * ratio.up / ratio.down / probe.internalRate(), 1.0, 3.0e-5) << c.rate;
         }
     }
 }
@@ -57,10 +60,11 @@ TEST (Pipeline, InternalRateAndConversionRatioFollowTheHostRate)
 TEST (Pipeline, BlockSizeChangesNeverRePrepare)
 {
     auto& engine = sharedEngine();
+    const DepthEngineProbe probe { engine };
     const EngineParameters p;
 
     engine.prepare (48000.0, 512, 2, 2, p);
-    const int prepared = engine.getPreparationCount();
+    const int prepared = probe.preparationCount();
     int offset = 0;
     for (int n : { 512, 256, 1, 480, 0, 512, 3000, 7 })
     {
@@ -69,8 +73,8 @@ TEST (Pipeline, BlockSizeChangesNeverRePrepare)
         engine.process (b, p);
         ASSERT_TRUE (test_support::allFinite (b)) << n;
     }
-    EXPECT_EQ (engine.getPreparationCount(), prepared);
-    EXPECT_EQ (engine.getMaxBlockSize(), 512);
+    EXPECT_EQ (probe.preparationCount(), prepared);
+    EXPECT_EQ (probe.maxBlockSize(), 512);
 }
 
 TEST (GainStage, RampsAtAFixedPaceAcrossBlocksThenHolds)
@@ -124,27 +128,29 @@ TEST (GainStage, RampsAtAFixedPaceAcrossBlocksThenHolds)
 TEST (Pipeline, PreparationStartsFromTheCurrentGainsWithoutARamp)
 {
     auto& engine = sharedEngine();
+    const DepthEngineProbe probe { engine };
     EngineParameters p;
     p.inputGainDb = -20.0f;
     p.outputGainDb = 6.0f;
     engine.prepare (48000.0, 64, 2, 2, p);
-    EXPECT_EQ (engine.getInputGain(), linearGainFor (-20.0f));
-    EXPECT_EQ (engine.getOutputGain(), linearGainFor (6.0f));
+    EXPECT_EQ (probe.inputGain(), linearGainFor (-20.0f));
+    EXPECT_EQ (probe.outputGain(), linearGainFor (6.0f));
 
     p.inputGainDb = 0.0f;
     auto b = programme (2, 64, 48000.0);
     engine.process (b, p);
     // Under way after one short block: the ramp keeps its own pace, not the block's.
-    EXPECT_GT (engine.getInputGain(), linearGainFor (-20.0f));
-    EXPECT_LT (engine.getInputGain(), 1.0f);
+    EXPECT_GT (probe.inputGain(), linearGainFor (-20.0f));
+    EXPECT_LT (probe.inputGain(), 1.0f);
     for (int i = 0; i < 10; ++i)
         engine.process (b, p);
-    EXPECT_EQ (engine.getInputGain(), 1.0f);
+    EXPECT_EQ (probe.inputGain(), 1.0f);
 }
 
 TEST (Pipeline, KnobChangesGlideOnceAndEqSwitchOffPinsTheEqAmount)
 {
     auto& engine = sharedEngine();
+    const DepthEngineProbe probe { engine };
     EngineParameters p;
     p.depthEqSwitch = 0.0f;
     engine.prepare (48000.0, 128, 2, 2, p);
@@ -152,41 +158,42 @@ TEST (Pipeline, KnobChangesGlideOnceAndEqSwitchOffPinsTheEqAmount)
     auto run = [&] {
         auto b = programme (2, 128, 48000.0);
         engine.process (b, p);
-        return engine.lastBlockWasTransition();
+        return probe.lastBlockWasTransition();
     };
 
     EXPECT_FALSE (run());
     p.depthEq = 3.7f; // switched off: no effect
     EXPECT_FALSE (run());
-    EXPECT_EQ (engine.activeVariant().network.eqAmount, 0.0f);
+    EXPECT_EQ (probe.activeVariant().network.eqAmount, 0.0f);
 
     p.depth = 15.0f;
     EXPECT_TRUE (run());
-    EXPECT_EQ (engine.activeVariant().network.depthAmount, 1.0f);
+    EXPECT_EQ (probe.activeVariant().network.depthAmount, 1.0f);
     EXPECT_FALSE (run());
 
     p.depthEqSwitch = 1.0f;
     p.depthEq = 4.0f;
     EXPECT_TRUE (run());
-    EXPECT_EQ (engine.activeVariant().network.eqAmount, 0.8f);
+    EXPECT_EQ (probe.activeVariant().network.eqAmount, 0.8f);
 }
 
 TEST (Pipeline, PreparationAtANewRateComputesThatVariantsWeights)
 {
     auto& engine = sharedEngine();
+    const DepthEngineProbe probe { engine };
     EngineParameters p;
     p.depth = -6.0f;
     p.depthEq = 2.0f;
     engine.prepare (44100.0, 512, 2, 2, p);
     engine.prepare (96000.0, 512, 2, 2, p);
-    EXPECT_TRUE (engine.usesHighRateModel());
-    EXPECT_EQ (engine.activeVariant().network.depthAmount, depthAmountFor (p));
-    EXPECT_EQ (engine.activeVariant().network.eqAmount, eqAmountFor (p));
+    EXPECT_TRUE (probe.usesHighRateModel());
+    EXPECT_EQ (probe.activeVariant().network.depthAmount, depthAmountFor (p));
+    EXPECT_EQ (probe.activeVariant().network.eqAmount, eqAmountFor (p));
 
     ModelVariant reference;
     model_document::loadVariant (reference, test_support::document (true));
     reference.network.computeWeights (eqAmountFor (p), depthAmountFor (p));
-    EXPECT_EQ (engine.activeVariant().network.Whh, reference.network.Whh);
+    EXPECT_EQ (probe.activeVariant().network.Whh, reference.network.Whh);
 }
 
 TEST (Pipeline, ProcessesProgrammeIntoFiniteAudibleOutput)

@@ -1,6 +1,7 @@
 // The engine as hosts drive it: blocks of every size and changing, parameter changes at
 // the sample where a block starts, bypass switched on and off, the latency it reports.
 #include "allocation_counter.h"
+#include "depth_engine_probe.h"
 #include "plugin/processor.h"
 #include "test_support.h"
 
@@ -318,13 +319,14 @@ TEST (Processor, ReportsTheEnginesLatencyAndBypassesInTime)
 TEST (HostAbuse, RatesNoConverterServesLeaveTheAudioAlone)
 {
     auto& engine = sharedEngine();
+    const DepthEngineProbe probe { engine };
     const EngineParameters p;
 
     for (double rate : { 0.0, -48000.0, 0.001, 7999.0, 384001.0, 1.0e9, std::numeric_limits<double>::quiet_NaN(),
                          std::numeric_limits<double>::infinity() })
     {
         engine.prepare (rate, 65536, 2, 2, p);
-        EXPECT_FALSE (engine.isPrepared()) << rate;
+        EXPECT_FALSE (probe.isPrepared()) << rate;
         EXPECT_EQ (engine.getLatencySamples(), 0) << rate;
 
         juce::AudioBuffer<float> b (2, 300);
@@ -339,7 +341,7 @@ TEST (HostAbuse, RatesNoConverterServesLeaveTheAudioAlone)
     for (double rate : { 8000.0, 384000.0 })
     {
         engine.prepare (rate, 512, 2, 2, p);
-        EXPECT_TRUE (engine.isPrepared()) << rate;
+        EXPECT_TRUE (probe.isPrepared()) << rate;
     }
 }
 
