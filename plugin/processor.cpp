@@ -1,6 +1,7 @@
 #include "plugin/processor.h"
 
 #include "editor/editor.h"
+#include "engine/depth_engine.h"
 #include "plugin/channel_layout.h"
 #include "plugin/parameters.h"
 #include "plugin/state.h"
@@ -9,7 +10,8 @@ VelariAudioProcessor::VelariAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState (*this, nullptr, "APVT", createParameterLayout())
+      valueTreeState (*this, nullptr, "APVT", createParameterLayout()),
+      engine (std::make_unique<DepthEngine>())
 {
     using namespace parameter_ids;
 
@@ -29,6 +31,11 @@ const juce::String VelariAudioProcessor::getName() const
     return "The Brummel";
 }
 
+const MeterLevels& VelariAudioProcessor::getMeterLevels() const noexcept
+{
+    return engine->getMeterLevels();
+}
+
 EngineParameters VelariAudioProcessor::readParameters() const noexcept
 {
     EngineParameters p;
@@ -43,10 +50,10 @@ EngineParameters VelariAudioProcessor::readParameters() const noexcept
 
 void VelariAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels(),
-                    getTotalNumOutputChannels(), readParameters());
+    engine->prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels(),
+                     getTotalNumOutputChannels(), readParameters());
     // Hosts compensate only what they are told; the engine's delay is a whole number of samples.
-    setLatencySamples (engine.getLatencySamples());
+    setLatencySamples (engine->getLatencySamples());
 }
 
 void VelariAudioProcessor::releaseResources()
@@ -56,14 +63,14 @@ void VelariAudioProcessor::releaseResources()
 void VelariAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     channel_layout::prepareBlock (buffer, getTotalNumInputChannels(), getTotalNumOutputChannels());
-    engine.process (buffer, readParameters());
+    engine->process (buffer, readParameters());
 }
 
 void VelariAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     channel_layout::prepareBlock (buffer, getTotalNumInputChannels(), getTotalNumOutputChannels());
     // The host's bypass keeps time with the processed sound and fades as "Bypass" does.
-    engine.process (buffer, readParameters(), true);
+    engine->process (buffer, readParameters(), true);
 }
 
 double VelariAudioProcessor::getTailLengthSeconds() const { return 0.0; }

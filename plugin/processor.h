@@ -1,11 +1,17 @@
 #pragma once
 
-#include "engine/depth_engine.h"
+#include "engine/engine_parameters.h"
+#include "engine/metering.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <memory>
+
+class DepthEngine;
 
 // The plug-in instance the host creates for every insert. It owns the parameters and
 // their state tree and maps the parameter values onto the depth engine once per block.
+// The engine is held by pointer, so that this header, and the editor that includes it,
+// need none of the engine's model types and their libraries.
 class VelariAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -40,12 +46,12 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // The true-peak levels for the editor's meters: input bank, then output bank.
-    const MeterLevels& getMeterLevels() const noexcept { return engine.getMeterLevels(); }
+    const MeterLevels& getMeterLevels() const noexcept;
 
     // The current parameter values, read once from their atomic handles.
     EngineParameters readParameters() const noexcept;
 
-    const DepthEngine& getEngine() const noexcept { return engine; }
+    const DepthEngine& getEngine() const noexcept { return *engine; }
 
     juce::AudioProcessorValueTreeState valueTreeState;
 
@@ -58,7 +64,7 @@ private:
     std::atomic<float>* ioLinkSwitchValue = nullptr; // the editor's; the audio path never reads it
     std::atomic<float>* bypassValue = nullptr;
 
-    DepthEngine engine;
+    const std::unique_ptr<DepthEngine> engine; // created with the processor, never replaced
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelariAudioProcessor)
 };

@@ -1,4 +1,5 @@
 #include "plugin/parameters.h"
+#include "engine/depth_engine.h"
 #include "plugin/processor.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,8 @@
 
 #include "audio_file_checks.h"
 #include "demo_signal.h"
+#include "engine/depth_engine.h"
+#include "engine/gain_stage.h"
 #include "engine/metering.h"
 #include "plugin/factory_presets.h"
 #include "plugin/processor.h"
