@@ -14,8 +14,10 @@ cp -r "$artefacts/LV2/The Brummel.lv2" "$HOME/.lv2/"
 echo "installed: $HOME/.vst3/The Brummel.vst3 and $HOME/.lv2/The Brummel.lv2"
 
 mkdir -p renders
-for preset in "Default" "Front Kick" "Front Vocal" "Front Air" "More Color"; do
+render=build/tools/render/brummel-render
+presets=$("$render" --list-presets)
+while IFS= read -r preset; do
   echo "== $preset"
-  build/tools/render/brummel-render --preset "$preset" "renders/demo-${preset// /-}.wav"
-done
+  "$render" --preset "$preset" "renders/demo-${preset// /-}.wav"
+done <<<"$presets"
 echo "renders are in $(pwd)/renders"

@@ -49,6 +49,33 @@ if expect_ok "gain reference" "$work/plain.wav"; then
   fi
 fi
 
+# A swept Input Gain is read as it moves: a steady tone meets +6 dB at the start of a
+# 6:-20 sweep and nearly +6 dB at the end of a -20:6 one (the last block's value,
+# reached over the engine's ramp), and a burst 0.95 to 1.05 s into a -20:20 sweep over
+# 2 s meets it at -1 to +1 dB.
+sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/steady.wav" synth 2 sine 997 vol 0.25
+sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/burst.wav" synth 0.1 sine 997 vol 0.25 pad 0.95 0.95
+if expect_ok "steady tone" "$work/steady.wav" "$work/steady-out.wav"; then
+  steady=$(input_peak)
+  for c in "steady 6:-20 6 0.01" "steady -20:6 6 0.2" "burst -20:20 1 0.1"; do
+    read -r file sweep gain within <<<"$c"
+    if expect_ok "input gain sweep $sweep" --sweep "Input Gain=$sweep" "$work/$file.wav" "$work/swept-gain.wav"; then
+      awk -v a="$steady" -v b="$(input_peak)" -v g="$gain" -v w="$within" 'BEGIN { d = b - a - g; exit !(d > -w && d < w) }' \
+        || { echo "FAIL input gain sweep $sweep over the $file: input peak $(input_peak), the tone's $steady"; failures=$((failures + 1)); }
+    fi
+  done
+fi
+
+# Every preset --list-presets names, one a line, is one --preset takes.
+if expect_ok "list presets" --list-presets; then
+  cp "$work/out.txt" "$work/presets.txt"
+  [ "$(grep -c . "$work/presets.txt")" -ge 1 ] && ! grep -q '^$' "$work/presets.txt" \
+    || { echo "FAIL list presets: $(cat "$work/presets.txt")"; failures=$((failures + 1)); }
+  while IFS= read -r preset; do
+    expect_ok "listed preset $preset" --preset "$preset" "$work/steady.wav" "$work/preset.wav"
+  done <"$work/presets.txt"
+fi
+
 # A mono file at 44.1 kHz keeps its rate, channel count and length; silence reads -inf.
 sox -n -r 44100 -c 1 -b 16 "$work/mono.wav" synth 1.3 sine 440 vol 0.3
 sox -D -n -r 44100 -c 1 -b 16 "$work/silence.wav" trim 0 0.5

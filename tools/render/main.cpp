@@ -21,6 +21,7 @@ namespace
 {
 const char* usage = "usage: brummel-render [--preset NAME] [--set ID=VALUE]... [--sweep ID=FROM:TO]... [--block N]\n"
                     "                      [--vary-blocks] [INPUT] OUTPUT\n"
+                    "       brummel-render --list-presets   (the factory presets' names, one a line)\n"
                     "  --sweep moves a parameter in a straight line from FROM to TO over the whole file,\n"
                     "          once per block, as a host's automation would\n"
                     "  --vary-blocks makes each block a random size from 1 to the --block size (the same\n"
@@ -91,6 +92,12 @@ Options parseOptions (int argc, char** argv)
         }
         else if (arg == "--vary-blocks")
             o.varyBlocks = true;
+        else if (arg == "--list-presets")
+        {
+            for (const auto& preset : factoryPresets)
+                std::cout << preset.name << "\n";
+            std::exit (0);
+        }
         else if (arg == "--help" || arg == "-h")
         {
             std::cout << usage;
@@ -179,13 +186,12 @@ public:
         add (silence, TruePeakMeter::historyLength);
     }
 
-    // Levels in dBTP, offset by a gain in dB applied after the tracked point.
-    juce::String describe (float gainDb = 0.0f) const
+    // Levels in dBTP.
+    juce::String describe() const
     {
         juce::String s;
         for (auto p : peaks)
-            s << (s.isEmpty() ? "" : " ")
-              << (p > 0.0f ? juce::String (20.0 * std::log10 (p) + gainDb, 2) : juce::String ("-inf"));
+            s << (s.isEmpty() ? "" : " ") << (p > 0.0f ? juce::String (20.0 * std::log10 (p), 2) : juce::String ("-inf"));
         return s;
     }
 
@@ -316,6 +322,34 @@ struct Peaks
     PeakTracker input, output;
 };
 
+// The input where the engine meters it: after Input Gain, which glides to each value a
+// block brings over the engine's ramp, as in the engine.
+class InputGain
+{
+public:
+    InputGain (const VelariAudioProcessor& processor, double sampleRate, int channels, int maxBlock)
+        : value (processor.valueTreeState.getRawParameterValue (parameter_ids::inputGain)),
+          rampSamples (juce::jmax (1, juce::roundToInt (DepthEngine::rampSeconds * sampleRate))),
+          scaled (channels, maxBlock)
+    {
+        gain.reset (linearGainFor (value->load()));
+    }
+
+    const juce::AudioBuffer<float>& apply (const juce::AudioBuffer<float>& block)
+    {
+        gain.setTarget (linearGainFor (value->load()), rampSamples);
+        scaled.makeCopyOf (block, true);
+        applyGainStage (scaled.getArrayOfWritePointers(), scaled.getNumChannels(), scaled.getNumSamples(), gain);
+        return scaled;
+    }
+
+private:
+    const std::atomic<float>* value;
+    const int rampSamples;
+    LinearRamp gain;
+    juce::AudioBuffer<float> scaled;
+};
+
 // Runs the whole input through the processor in blocks and writes what comes out. The
 // plug-in delays its output by its latency, as a host would compensate: the render runs
 // that much past the end on silence and leaves out as much at the start, so the output
@@ -331,6 +365,7 @@ Peaks render (VelariAudioProcessor& processor, int latency, const Input& input, 
     juce::AudioBuffer<float> buffer (channels, block);
     juce::MidiBuffer midi;
     Peaks peaks { PeakTracker (channels), PeakTracker (channels) };
+    InputGain inputGain (processor, input.sampleRate, channels, block);
     const bool showProgress = isatty (fileno (stderr)) && length > (juce::int64) (input.sampleRate * 5.0);
     int lastPercent = -1;
     // A host cuts the stream as it pleases; --vary-blocks does too, the same way every run.
@@ -354,7 +389,7 @@ Peaks render (VelariAudioProcessor& processor, int latency, const Input& input, 
                 (float) (sweep.from + progress * (sweep.to - sweep.from))));
         }
 
-        peaks.input.add (buffer, fromInput);
+        peaks.input.add (inputGain.apply (buffer), fromInput);
         processor.processBlock (buffer, midi);
 
         // Output sample k of the file is the plug-in's sample k + latency.
@@ -408,12 +443,8 @@ int run (const Options& options)
     if (! partial.overwriteTargetFileWithTemporary())
         throw std::runtime_error ("cannot write " + outputFile.getFullPathName().toStdString());
 
-    // Like the plug-in's own input meters, the input is measured where it enters the
-    // engine, after the input gain: the gain is constant over a render and true peaks
-    // scale with it.
-    const float inputGainDb = processor.valueTreeState.getRawParameterValue (parameter_ids::inputGain)->load();
     std::cout << "latency (samples): " << latency << "\n"
-              << "input true peak (dBTP): " << peaks.input.describe (inputGainDb) << "\n"
+              << "input true peak (dBTP): " << peaks.input.describe() << "\n"
               << "output true peak (dBTP): " << peaks.output.describe() << "\n";
     return 0;
 }
