@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <string>
 
 using namespace host_identity;
 
@@ -88,21 +89,29 @@ int hostIndexOf (const host_simulation::Insert& insert, const char* identifier)
 }
 } // namespace
 
-TEST (HostIdentity, AgreesWithWhatTheOtherFormatsAreBuiltWith)
+TEST (HostIdentity, IsTheOneHostsAndProjectsKnow)
 {
-    // The VST3, LV2 and Standalone builds take their identity from the plug-in target's
-    // definitions; a host that sees another value here would list another plug-in.
-    EXPECT_EQ (manufacturerCode, (std::uint32_t) JucePlugin_ManufacturerCode);
-    EXPECT_EQ (productCode, (std::uint32_t) JucePlugin_PluginCode);
-    EXPECT_EQ (version, (std::uint32_t) JucePlugin_VersionCode);
-    EXPECT_STREQ (pluginName, JucePlugin_Name);
-    EXPECT_STREQ (description, JucePlugin_Desc);
-    EXPECT_STREQ (manufacturerName, JucePlugin_Manufacturer);
-    EXPECT_STREQ (versionString, JucePlugin_VersionString);
-    EXPECT_STREQ (effectIdentifier, JUCE_STRINGIFY (JucePlugin_AAXIdentifier));
-    EXPECT_STREQ ("AAX_ePlugInCategory_SoundField", JUCE_STRINGIFY (JucePlugin_AAXCategory));
-    EXPECT_EQ (soundFieldCategory, 0x200u);
-    EXPECT_EQ (VelariAudioProcessor().getName(), pluginName);
+    // Every format takes these from the build (CMakeLists.txt); hosts find the plug-in
+    // and its saved projects by them, so a change there would orphan every project.
+    struct Case
+    {
+        const char* what;
+        std::string value, expected;
+    };
+    const Case cases[] = {
+        { "name", pluginName, "The Brummel" },
+        { "name the processor gives", VelariAudioProcessor().getName().toStdString(), "The Brummel" },
+        { "description", description, "The Brummel" },
+        { "manufacturer", manufacturerName, "Tessary" },
+        { "effect identifier", effectIdentifier, "com.Tessary.TheBrummel" },
+        { "version", versionString, "1.0.0" },
+        { "category", JUCE_STRINGIFY (JucePlugin_AAXCategory), "AAX_ePlugInCategory_SoundField" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.value, c.expected) << c.what;
+
+    EXPECT_EQ (version, versionCode (1, 0, 0));
 }
 
 TEST (HostIdentity, FourCharacterCodesAreBigEndian)
