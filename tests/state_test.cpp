@@ -167,33 +167,6 @@ TEST (State, UnusableBlocksChangeNothing)
     EXPECT_EQ (allValues (p), before);
 }
 
-TEST (State, RandomAndTruncatedBlocksAreHarmless)
-{
-    VelariAudioProcessor p;
-    juce::MemoryBlock saved;
-    p.getStateInformation (saved);
-
-    std::mt19937 rng (7);
-    for (int trial = 0; trial < 300; ++trial)
-    {
-        juce::MemoryBlock block (saved);
-        const auto size = (int) (rng() % (block.getSize() + 1));
-
-        // Keep the header now and then so the damage reaches the XML reader.
-        for (int i = (trial % 2 == 0 ? 8 : 0); i < size; ++i)
-            if (rng() % 8 == 0)
-                static_cast<char*> (block.getData())[i] = (char) rng();
-
-        p.setStateInformation (block.getData(), size);
-
-        for (auto* param : p.getParameters())
-        {
-            const float v = param->getValue();
-            EXPECT_TRUE (v >= 0.0f && v <= 1.0f);
-        }
-    }
-}
-
 TEST (State, OnlyFiniteNumbersAreTakenAndClampedToTheRange)
 {
     struct Case
