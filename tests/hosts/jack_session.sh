@@ -25,8 +25,9 @@ start_jack() { # server name: a name no other test uses
 
 play_through() { # report, input ports, output ports (jack-play's and jack-record's %d patterns)
   local report="$1" inputs="$2" outputs="$3" record_pid
-  # Three seconds of two tones, one per channel, at a level a mix would have.
-  sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/in.wav" synth 3 sine 220 sine 330 vol 0.3
+  # Three seconds of two sweeps, one per channel, at a level a mix would have; they
+  # repeat nothing, so the recording lines up with the render at one lag only.
+  sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/in.wav" synth 3 sine 110-3520 sine 165-5280 vol 0.3
 
   timeout 60 jack-record -n 2 -p "$outputs" -t 6 "$work/out.wav" >"$work/record.log" 2>&1 &
   record_pid=$!
@@ -39,21 +40,42 @@ play_through() { # report, input ports, output ports (jack-play's and jack-recor
   wait "$record_pid" || "$report" "jack-record ended with $?"
 }
 
-check_recording() { # report
-  # Every sample finite, and the signal there: the recording starts a moment before the
-  # tones do, so it is measured as a whole.
+check_recording() { # report, renderer
+  # Each channel sample for sample as the renderer processes the same signal with the
+  # same (default) settings, once the recording is lined up with it: the recording starts
+  # a moment before the signal, and JACK does not take the plug-in's latency out.
+  local report="$1" renderer="$2"
   if ! [ -s "$work/out.wav" ] || ! sox "$work/out.wav" -t f32 "$work/out.f32" 2>/dev/null; then
-    "$1" "nothing was recorded"
+    "$report" "nothing was recorded"
     return
   fi
-  python3 - "$work/out.f32" <<'PY' || "$1" "output: see above"
-import array, math, sys
-samples = array.array("f")
-with open(sys.argv[1], "rb") as f:
-    samples.frombytes(f.read())
-bad = sum(1 for s in samples if not math.isfinite(s))
-rms = math.sqrt(sum(s * s for s in samples if math.isfinite(s)) / max(1, len(samples)))
-print(f"output: {len(samples) // 2} frames, rms {rms:.4f}, non-finite samples {bad}")
-sys.exit(1 if bad or rms < 0.05 or rms > 1.0 else 0)
+  if ! "$renderer" "$work/in.wav" "$work/render.wav" >"$work/render.log" 2>&1 \
+     || ! sox "$work/render.wav" -t f32 "$work/render.f32" 2>/dev/null; then
+    "$report" "the renderer failed: $(tail -n 3 "$work/render.log")"
+    return
+  fi
+  /usr/bin/python3 - "$work/out.f32" "$work/render.f32" <<'PY' || "$report" "output: see above"
+import sys
+import numpy as np
+recorded = np.fromfile(sys.argv[1], dtype=np.float32).reshape(-1, 2).astype(np.float64)
+rendered = np.fromfile(sys.argv[2], dtype=np.float32).reshape(-1, 2).astype(np.float64)
+bad = int((~np.isfinite(recorded)).sum())
+print(f"output: {len(recorded)} frames, non-finite samples {bad}")
+if bad:
+    sys.exit(1)
+# The lag by cross-correlation over every lag the recording allows.
+n = len(recorded) + len(rendered)
+correlation = np.fft.irfft(np.fft.rfft(recorded.sum(axis=1), n) * np.conj(np.fft.rfft(rendered.sum(axis=1), n)), n)
+lag = int(np.argmax(correlation[:len(recorded)]))
+if lag + len(rendered) > len(recorded):
+    sys.exit(f"the recording ends {lag + len(rendered) - len(recorded)} frames before the signal does")
+part = recorded[lag:lag + len(rendered)]
+worst = np.abs(part - rendered).max(axis=0)
+level = np.sqrt((part ** 2).mean(axis=0))
+print(f"lag {lag} frames, largest difference from the render per channel {', '.join(f'{w:.2e}' for w in worst)}, "
+      f"rms {', '.join(f'{l:.3f}' for l in level)}")
+if (np.sqrt((rendered ** 2).mean(axis=0)) < 0.01).any():
+    sys.exit("the render is silent")
+sys.exit(1 if (worst > 1.0e-6).any() else 0)
 PY
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Hosts the built LV2 bundle in jalv on a JACK server of its own (dummy backend, so no
-# sound card is needed), plays a test signal through it and checks what comes out.
-# Usage: lv2_jalv_test.sh ".../The Brummel.lv2/libThe Brummel.so"
+# sound card is needed), plays a test signal through it and checks that what comes out is
+# what the renderer makes of it.
+# Usage: lv2_jalv_test.sh ".../The Brummel.lv2/libThe Brummel.so" .../brummel-render
 set -u
 library="$1"
+renderer="$2"
 bundle=$(cd "$(dirname "$library")" && pwd)
 uri="https://tessary.com/plugins/the-brummel"
 failures=0
@@ -51,7 +53,7 @@ wait_for 300 ports_up || give_up "jalv did not bring the plug-in up"
 
 play_through fail 'brummel:audio_in_%d' 'brummel:audio_out_%d'
 kill -0 "$jalv_pid" 2>/dev/null || give_up "jalv died while processing"
-check_recording fail
+check_recording fail "$renderer"
 
 # jalv ends on SIGTERM like on Ctrl-C; a crash in the plug-in's teardown shows here.
 kill -TERM "$jalv_pid"
@@ -64,4 +66,4 @@ if [ "$failures" -gt 0 ]; then
   echo "--- jalv.log"; tail -n 30 "$work/jalv.log"
   exit 1
 fi
-echo "lv2 in jalv: loaded, processed, finite and audible, quit cleanly"
+echo "lv2 in jalv: loaded, processed as the renderer does, quit cleanly"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The built Standalone on JACK (which PipeWire desktops serve too): with JACK chosen in
 # its audio settings it joins a JACK server of its own (dummy backend, no sound card) as a
-# client with two inputs and two outputs, and a test signal played in comes out processed.
-# Usage: standalone_jack_test.sh ".../Standalone/The Brummel"
+# client with two inputs and two outputs, and a test signal played in comes out as the
+# renderer processes it.
+# Usage: standalone_jack_test.sh ".../Standalone/The Brummel" .../brummel-render
 set -u
 app="$1"
+renderer="$2"
 
 # Runs itself again inside a display of its own; -a picks a free display number.
 if [ -z "${BRUMMEL_STANDALONE_DISPLAY:-}" ]; then
@@ -43,7 +45,7 @@ wait_for 300 ports_up || give_up "the Standalone did not join the JACK server (p
 
 play_through give_up 'The Brummel:in_%d' 'The Brummel:out_%d'
 kill -0 "$app_pid" 2>/dev/null || give_up "the Standalone died while processing"
-check_recording give_up
+check_recording give_up "$renderer"
 
 kill -INT "$app_pid"
 wait_for 200 sh -c "! kill -0 $app_pid" || give_up "the Standalone did not quit within 20 s"
@@ -51,4 +53,4 @@ wait "$app_pid"
 status=$?
 [ "$status" = 0 ] || give_up "the Standalone ended with status $status"
 
-echo "standalone on JACK: joined the server, processed the signal, quit cleanly"
+echo "standalone on JACK: joined the server, processed the signal as the renderer does, quit cleanly"
