@@ -180,7 +180,7 @@ TEST_F (EditorMeter, OverPeakReadoutsStayUntilClicked)
         EXPECT_FLOAT_EQ (meter.overPeak[c.pair], 3.09f);
 
         (meter.*c.readout).triggerClick();
-        pumpMessages();
+        deliverPendingMessages();
         EXPECT_FLOAT_EQ (meter.overPeak[c.pair], VolumeMeter::floorDb);
         meter.overPeak[1 - c.pair] = VolumeMeter::floorDb;
     }

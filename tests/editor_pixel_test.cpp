@@ -259,7 +259,7 @@ TEST_F (EditorPixels, OverLevelReadoutShowsAboveItsSliderUntilClicked)
     // The level drops before the click: the meter's own timer keeps running meanwhile.
     levels.set (3, -20.0f);
     meter.outputPeakButton.triggerClick();
-    pumpMessages();
+    deliverPendingMessages();
     meter.timerCallback();
     image = layout();
     EXPECT_EQ (redPixels (image, 111), 0);

@@ -169,7 +169,7 @@ TEST_F (EditorLayout, OpenInformationPanelCoversAllButTheBypassPill)
 
     // A click outside the panel closes it.
     info.infoButton.triggerClick();
-    pumpMessages();
+    deliverPendingMessages();
     layout();
     EXPECT_FALSE (info.infoButton.getToggleState());
     EXPECT_EQ (info.getBounds(), Rect (522, 443, 190, 30));
@@ -185,7 +185,7 @@ TEST_F (EditorLayout, BackgroundClickHidesTheDepthLabelButSegmentAreasDoNot)
 
     label.setVisible (true);
     editor->backgroundButton.triggerClick();
-    pumpMessages();
+    deliverPendingMessages();
     EXPECT_FALSE (label.isVisible());
 }
 
@@ -222,7 +222,7 @@ TEST_F (EditorLink, MovesTheOtherGainByTheOppositeAmount)
         setFromHost (processor, ids::inputGain, c.startInput);
         setFromHost (processor, ids::outputGain, c.startOutput);
         setFromHost (processor, ids::ioLinkSwitch, c.linkOn ? 1.0f : 0.0f);
-        pumpMessages();
+        deliverPendingMessages();
 
         // Switching the link on moves nothing.
         EXPECT_FLOAT_EQ (value (processor, ids::inputGain), c.startInput);
@@ -232,7 +232,7 @@ TEST_F (EditorLink, MovesTheOtherGainByTheOppositeAmount)
         {
             auto& slider = m.input ? editor->ioSegment.inputSlider : editor->ioSegment.outputSlider;
             slider.setValue (m.to, juce::sendNotificationSync); // as a drag does
-            pumpMessages();
+            deliverPendingMessages();
         }
 
         // The delayed notifications have arrived: no echo moved anything further.
@@ -247,7 +247,7 @@ TEST_F (EditorLink, HostChangeOfOneGainMovesTheOtherWhileLinked)
 {
     setFromHost (processor, ids::ioLinkSwitch, 1.0f);
     setFromHost (processor, ids::inputGain, 4.0f);
-    pumpMessages();
+    deliverPendingMessages();
 
     EXPECT_NEAR (value (processor, ids::outputGain), -4.0f, 1.0e-4);
     EXPECT_NEAR (value (processor, ids::inputGain), 4.0f, 1.0e-4);
@@ -275,10 +275,10 @@ TEST_F (EditorPresets, EveryPresetMovesTheControlsToItsValues)
             setFromHost (processor, ids::depthEqSwitch, 0.0f);
             setFromHost (processor, ids::bypass, bypassBefore ? 1.0f : 0.0f);
             setFromHost (processor, ids::ioLinkSwitch, 1.0f);
-            pumpMessages();
+            deliverPendingMessages();
 
             editor->presetSegment.menuClosed (preset.id);
-            pumpMessages (60);
+            deliverPendingMessages();
 
             EXPECT_EQ (editor->presetSegment.selectedPresetId, preset.id);
             EXPECT_FALSE (editor->presetSegment.presetPending);
@@ -303,23 +303,23 @@ TEST_F (EditorPresets, EveryPresetMovesTheControlsToItsValues)
 TEST_F (EditorPresets, MoreColorLeavesTheLinkOnWithoutDrift)
 {
     editor->presetSegment.menuClosed (5);
-    pumpMessages (60);
+    deliverPendingMessages();
     EXPECT_EQ (value (processor, ids::ioLinkSwitch), 1.0f);
 
     // The link now couples the pair around the preset's values.
     editor->ioSegment.inputSlider.setValue (8.0, juce::sendNotificationSync);
-    pumpMessages();
+    deliverPendingMessages();
     EXPECT_NEAR (value (processor, ids::outputGain), -8.0f, 1.0e-4);
 }
 
 TEST_F (EditorPresets, DismissingTheMenuChangesNothingAndForgetsTheSelection)
 {
     editor->presetSegment.menuClosed (3);
-    pumpMessages();
+    deliverPendingMessages();
     setFromHost (processor, ids::depth, -4.0f);
 
     editor->presetSegment.menuClosed (0);
-    pumpMessages();
+    deliverPendingMessages();
     EXPECT_EQ (editor->presetSegment.selectedPresetId, 0);
     EXPECT_FLOAT_EQ (value (processor, ids::depth), -4.0f);
 }
@@ -339,7 +339,7 @@ TEST_F (EditorPresets, MenuOpensInsideTheWindowAndClosesWithoutAChoice)
     EXPECT_EQ (segment.menuRows.size(), 7u);
 
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    pumpMessages (60);
+    deliverPendingMessages();
 
     EXPECT_EQ (segment.menuAnchor, nullptr);
     EXPECT_EQ (segment.selectedPresetId, 0);
@@ -354,7 +354,7 @@ TEST_F (EditorPresets, ClosingTheEditorWithTheMenuOpenLeavesTheParametersAlone)
     setFromHost (processor, ids::depth, -6.0f);
     editor->presetSegment.showPresetMenu();
     closeEditor();
-    pumpMessages (60);
+    deliverPendingMessages();
 
     EXPECT_FLOAT_EQ (value (processor, ids::depth), -6.0f);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
@@ -406,7 +406,7 @@ TEST_F (EditorEq, ClickOnTheCoverSwitchesTheEqOnAndKeepsTheValue)
     layout();
 
     eq.enableCover.triggerClick();
-    pumpMessages();
+    deliverPendingMessages();
     layout();
 
     EXPECT_EQ (value (processor, ids::depthEqSwitch), 1.0f);
@@ -417,7 +417,7 @@ TEST_F (EditorEq, ClickOnTheCoverSwitchesTheEqOnAndKeepsTheValue)
 
     // A click on the cover while on (it is hidden, but its handler must not toggle).
     eq.enableCover.triggerClick();
-    pumpMessages();
+    deliverPendingMessages();
     EXPECT_EQ (value (processor, ids::depthEqSwitch), 1.0f);
 }
 
@@ -444,7 +444,7 @@ TEST_F (EditorBypass, CoverTakesEveryClickAndAClickSwitchesBypassOff)
         EXPECT_EQ (editor->getComponentAt (p), &button) << p.toString();
 
     button.triggerClick();
-    pumpMessages();
+    deliverPendingMessages();
     layout();
 
     EXPECT_EQ (value (processor, ids::bypass), 0.0f);
@@ -486,7 +486,7 @@ TEST_F (EditorDepthLabel, TypedTextSetsDepthAsTheKnobTakesIt)
         label.hideEditor (false);
 
         EXPECT_EQ (label.getText(), c.shown);
-        pumpMessages();
+        deliverPendingMessages();
         EXPECT_NEAR (value (processor, ids::depth), c.depth, 1.0e-4);
     }
 }
@@ -561,7 +561,7 @@ TEST_F (EditorAutomation, EveryParameterMovesItsControl)
         for (const auto& c : cases)
             setFromHost (processor, c.id, c.start);
 
-        pumpMessages();
+        deliverPendingMessages();
 
         for (const auto& c : cases)
         {
@@ -573,7 +573,7 @@ TEST_F (EditorAutomation, EveryParameterMovesItsControl)
             else
                 setFromHost (processor, c.id, target);
 
-            pumpMessages();
+            deliverPendingMessages();
             EXPECT_NEAR (c.control(), target, 1.0e-4);
         }
     }
@@ -618,7 +618,7 @@ TEST (EditorLifecycle, OpeningAndClosingWhileAudioRuns)
             e->depthSegment.depthSlider.setValue ((round % 31) - 15, juce::sendNotificationSync);
         }
 
-        pumpMessages (round % 5);
+        pumpMessagesFor (round % 5);
         render (*editor);
         editor.reset();
         EXPECT_EQ (processor.getActiveEditor(), nullptr);

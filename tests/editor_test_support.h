@@ -13,8 +13,27 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace editor_test
 {
-// Delivers pending messages (async slider notifications, button clicks, timers) for a while.
-inline void pumpMessages (int milliseconds = 30)
+// Delivers every message posted so far and those they post in turn (asynchronous slider
+// notifications, attachments' updates, clicks, a closed menu's callback), until none is
+// pending. Their senders posted them before this call, so none is still on its way;
+// a queue that never empties fails the test after a generous limit.
+inline void deliverPendingMessages()
+{
+    const auto limit = juce::Time::getMillisecondCounter() + 10000;
+
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+        if (juce::Time::getMillisecondCounter() > limit)
+        {
+            ADD_FAILURE() << "messages kept coming for 10 s";
+            return;
+        }
+    }
+}
+
+// Delivers messages as they come for a while, however many: for interleaving the
+// editor's work with other threads, not for waiting on a result.
+inline void pumpMessagesFor (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
 
