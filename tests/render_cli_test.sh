@@ -52,12 +52,13 @@ fi
 # A swept Input Gain is read as it moves: a steady tone meets +6 dB at the start of a
 # 6:-20 sweep and nearly +6 dB at the end of a -20:6 one (the last block's value,
 # reached over the engine's ramp), and a burst 0.95 to 1.05 s into a -20:20 sweep over
-# 2 s meets it at -1 to +1 dB.
+# 2 s meets it between -1 and +1 dB (within a block's step). Read with the final gain,
+# the first would be 26 dB low and the last 20 dB high.
 sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/steady.wav" synth 2 sine 997 vol 0.25
 sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/burst.wav" synth 0.1 sine 997 vol 0.25 pad 0.95 0.95
 if expect_ok "steady tone" "$work/steady.wav" "$work/steady-out.wav"; then
   steady=$(input_peak)
-  for c in "steady 6:-20 6 0.01" "steady -20:6 6 0.2" "burst -20:20 1 0.1"; do
+  for c in "steady 6:-20 6 0.01" "steady -20:6 6 0.2" "burst -20:20 0 1.1"; do
     read -r file sweep gain within <<<"$c"
     if expect_ok "input gain sweep $sweep" --sweep "Input Gain=$sweep" "$work/$file.wav" "$work/swept-gain.wav"; then
       awk -v a="$steady" -v b="$(input_peak)" -v g="$gain" -v w="$within" 'BEGIN { d = b - a - g; exit !(d > -w && d < w) }' \
