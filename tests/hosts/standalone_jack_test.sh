@@ -45,7 +45,10 @@ wait_for 300 ports_up || give_up "the Standalone did not join the JACK server (p
 
 play_through give_up 'The Brummel:in_%d' 'The Brummel:out_%d'
 kill -0 "$app_pid" 2>/dev/null || give_up "the Standalone died while processing"
-check_recording give_up "$renderer"
+# JUCE's standalone restarts its audio when the set of connected ports changes, as
+# jack-play's arrive: what comes meanwhile is lost and the plug-in is prepared afresh, so
+# the output settles on the render within the file's first three seconds.
+check_recording give_up "$renderer" 3
 
 kill -INT "$app_pid"
 wait_for 200 sh -c "! kill -0 $app_pid" || give_up "the Standalone did not quit within 20 s"
