@@ -1,4 +1,4 @@
-"""Fits only the cell's response linearised at rest (train.linear_response_error,
+"""Fits only the cell's response linearised at rest (linearised.linear_response_error,
 each input channel alone, 10 Hz up and past the band) to the target's, over the
 panel's grid and random settings, and writes the result as a starting point
 for a full training stage.
@@ -19,7 +19,8 @@ import torch
 from . import material
 from .network import BrummelNet
 from .reports import DEPTHS
-from .train import EQ_MARKS, linear_programme_error, linear_response_error, sample_knobs
+from .linearised import linear_programme_error, linear_response_error
+from .windows import EQ_MARKS, sample_knobs
 
 BOTTOM_HZ = 10.0
 
@@ -38,7 +39,7 @@ def main() -> None:
     ap.add_argument("--lr", type=float, default=1e-3)
     ap.add_argument("--seed", type=int, default=7)
     ap.add_argument("--programme-weight", type=float, default=0.0,
-                    help="weight of the error as ESR on programme (train.linear_programme_error)")
+                    help="weight of the error as ESR on programme (linearised.linear_programme_error)")
     args = ap.parse_args()
 
     torch.manual_seed(args.seed)
