@@ -71,6 +71,7 @@ def parse_args(argv=None) -> argparse.Namespace:
     ap.add_argument("--threads", type=int, default=1)
     ap.add_argument("--every", type=int, default=25, help="checkpoint every N steps")
     ap.add_argument("--tag", default="", help="names a side run: brummel-<rate>-<tag>.pt")
+    ap.add_argument("--checkpoints", default=CHECKPOINTS, help="the directory the run's checkpoint goes to")
     ap.add_argument("--fresh", action="store_true")
     ap.add_argument("--init-from", metavar="CHECKPOINT",
                     help="start a new run from this checkpoint's network weights (not its optimiser)")
@@ -137,8 +138,8 @@ def main() -> None:
     loss_terms = terms.build(args, run)  # refuses flags that would do nothing first
     run.audio = material.load("train", args.rate)[0]
 
-    os.makedirs(CHECKPOINTS, exist_ok=True)
-    path = checkpoint_path(args.rate, args.tag)
+    os.makedirs(args.checkpoints, exist_ok=True)
+    path = os.path.join(args.checkpoints, os.path.basename(checkpoint_path(args.rate, args.tag)))
     model, opt, rng, step, history = start(args, path)
     params = [p for p in model.parameters() if p.requires_grad]
     log = open(path[:-3] + ".log", "a")
