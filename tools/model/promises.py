@@ -26,11 +26,11 @@ from .reports import write_report
 
 MARKS: List[Tuple[str, Optional[int]]] = [("off", None), ("LF", 1), ("LM", 2), ("HM", 3), ("HF", 4)]
 THIRDS = 1000.0 * 2.0 ** (np.arange(-17, 14) / 3.0)  # 20 Hz .. 20 kHz
-# ISO 9613-1 air absorption at 20 C and 50 % RH, dB per metre (Bass et al.).
 Process = Callable[[np.ndarray, float, Optional[int]], np.ndarray]
 
 
 def iso_air_db_per_m(f: np.ndarray, celsius: float = 20.0, humidity: float = 50.0) -> np.ndarray:
+    """ISO 9613-1 air absorption at sea-level pressure, dB per metre (Bass et al.)."""
     t, t0, t01 = 273.15 + celsius, 293.15, 273.16
     h = humidity * 10 ** (-6.8346 * (t01 / t) ** 1.261 + 4.6151)
     fr_o = 24 + 4.04e4 * h * (0.02 + h) / (0.391 + h)
