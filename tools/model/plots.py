@@ -27,7 +27,6 @@ import numpy as np  # noqa: E402
 from scipy.signal import csd, spectrogram, welch  # noqa: E402
 
 from . import target
-from .presets import PRESETS
 from .renderer import DEFAULT_RENDERER, ROOT, Renderer, knob_args
 from .reports import DEPTHS, DEPTH_EQS
 
@@ -123,14 +122,15 @@ def plot_presets(renderer, out_dir):
     fig, (top, bottom) = plt.subplots(2, 1, figsize=(10, 8), sharex=True)
     grid, dry_db = smooth(f[1:], 10 * np.log10(p_dry[1:] + 1e-30), 6)
     top.semilogx(grid, dry_db, color="black", linewidth=1.5, label="dry demo")
-    for preset in PRESETS:
+    presets = renderer.presets()
+    for preset in presets:
         _, y = renderer.run(["--preset", preset])
         _, p = welch(y, rate, nperseg=32768)
         _, wet_db = smooth(f[1:], 10 * np.log10(p.mean(axis=0)[1:] + 1e-30), 6)
         top.semilogx(grid, wet_db, label=preset)
         bottom.semilogx(grid, wet_db - dry_db, label=preset)
     top.set_ylabel("level, dB per bin (1/6 octave)")
-    top.set_title("The five presets on the renderer's demo (48 kHz)")
+    top.set_title(f"The {len(presets)} presets on the renderer's demo (48 kHz)")
     bottom.set_ylabel("change against the dry demo, dB")
     bottom.set_xlabel("Hz")
     for ax in (top, bottom):
