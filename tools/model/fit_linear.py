@@ -3,7 +3,7 @@ each input channel alone, 10 Hz up and past the band) to the target's, over the
 panel's grid and random settings, and writes the result as a starting point
 for a full training stage.
 
-    /usr/bin/python3 -m tools.model.fit_linear --rate 96000 --checkpoint IN --out OUT
+    /usr/bin/python3 -m tools.model.fit_linear --model low-rate --checkpoint IN --out OUT
 
 Fine-tuning with every loss at once did not move the errors the ESR grid shows
 at the ends of the range: the windows are too short to weigh the lowest
@@ -16,7 +16,7 @@ import argparse
 import numpy as np
 import torch
 
-from . import material
+from . import models
 from .network import BrummelNet
 from .reports import DEPTHS
 from .linearised import linear_programme_error, linear_response_error
@@ -32,7 +32,7 @@ def grid_knobs() -> np.ndarray:
 
 def main() -> None:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--rate", type=int, choices=material.RATES, default=96000)
+    models.add_flag(ap)
     ap.add_argument("--checkpoint", required=True)
     ap.add_argument("--out", required=True)
     ap.add_argument("--steps", type=int, default=3000)

@@ -23,24 +23,24 @@ if [ "${1:-}" = "--check-last" ]; then
     # shipped one within the engine's reference tests' tolerances.
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-    $py -m tools.model.stages reproduce --rate 96000 --work "$work/low-rate"
-    $py -m tools.model.stages reproduce --rate 192000 --work "$work/high-rate"
+    $py -m tools.model.stages reproduce --model low-rate --work "$work/low-rate"
+    $py -m tools.model.stages reproduce --model high-rate --work "$work/high-rate"
     exit 0
 fi
 fresh=()
 [ "${1:-}" = "--fresh" ] && fresh=(--fresh)
-$py -m tools.model.stages run --rate 96000 "${fresh[@]}" &
-$py -m tools.model.stages run --rate 192000 "${fresh[@]}" &
+$py -m tools.model.stages run --model low-rate "${fresh[@]}" &
+$py -m tools.model.stages run --model high-rate "${fresh[@]}" &
 wait %1 && wait %2
 
 $py -m tools.model.stages export --out resources
 ./scripts/build.sh
-$py -m tools.model.engine_esr --rate 96000 --out docs/esr-48000.md
-$py -m tools.model.engine_esr --rate 96000 --host 44100 --out docs/esr-44100.md
-$py -m tools.model.engine_esr --rate 192000 --out docs/esr-96000.md
-$py -m tools.model.promises --engine 48000 --out docs/promises-48000.md
-$py -m tools.model.promises --engine 96000 --out docs/promises-96000.md
-$py -m tools.model.presets --out docs/presets-48000.md
+$py -m tools.model.engine_esr --model low-rate --out docs/esr-low-rate.md
+$py -m tools.model.engine_esr --model low-rate --host 44100 --out docs/esr-low-rate-44100.md
+$py -m tools.model.engine_esr --model high-rate --out docs/esr-high-rate.md
+$py -m tools.model.promises --engine 48000 --out docs/promises-low-rate.md
+$py -m tools.model.promises --engine 96000 --out docs/promises-high-rate.md
+$py -m tools.model.presets --out docs/presets.md
 $py -m tools.model.plots
 # The gate: every distance promise, through the engine at 44.1 to 192 kHz hosts.
 ./build/tests/brummel_tests --gtest_filter='*DistanceSound*'

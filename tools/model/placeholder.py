@@ -14,6 +14,7 @@ import torch
 
 
 from . import document
+from . import models
 from . import placeholder_report as report
 from . import signals
 from .network import BrummelNet
@@ -21,7 +22,7 @@ from .placeholder_fit import fit
 from .initial_weights import initialise
 
 # Document name -> internal sample rate: the plug-in oversamples by 2.
-VARIANTS = [("params_48x2.json", 96000.0), ("params_96x2.json", 192000.0)]
+VARIANTS = [(m.document, float(m.rate)) for m in models.MODELS.values()]
 DEFAULT_OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "out")
 
 

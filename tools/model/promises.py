@@ -1,11 +1,12 @@
 """What Depth promises a listener, measured: on the target, or on the plug-in
 through the renderer.
 
-    /usr/bin/python3 -m tools.model.promises [--rate 96000]          # the target
+    /usr/bin/python3 -m tools.model.promises [--model low-rate]      # the target
     /usr/bin/python3 -m tools.model.promises --engine 48000 [--check] # the plug-in
 
 --engine measures the plug-in at that host rate (48000 runs the low-rate
-model, 96000 the high-rate one); without it the target runs at --rate.
+model, 96000 the high-rate one); without it the target runs at the rate of
+--model.
 Loudness (ITU-R BS.1770 integrated) is measured on 8 songs and 4 spoken
 sentences that neither training nor the held-out ESR uses, output against
 input. Responses are H1 = Pxy / Pxx of programme-like noise at -30 dBFS RMS,
@@ -19,6 +20,7 @@ from typing import Callable, Dict, List, Optional, Tuple
 import numpy as np
 from scipy.signal import csd, welch
 
+from . import models
 from . import material, target
 from .measures import integrated_loudness
 from .renderer import DEFAULT_RENDERER, Renderer, knob_args
@@ -204,7 +206,7 @@ def check_colour(subject: Subject, report: Report) -> None:
 
 def main() -> None:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--rate", type=int, choices=material.RATES, default=96000, help="the target's rate")
+    models.add_flag(ap, "run the target at this model's rate")
     ap.add_argument("--engine", type=int, metavar="HOST_RATE", help="measure the plug-in at this host rate")
     ap.add_argument("--renderer", default=DEFAULT_RENDERER)
     ap.add_argument("--check", action="store_true", help="exit nonzero when a promise is broken")

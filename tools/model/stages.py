@@ -3,20 +3,20 @@ shipped documents, as data: the chain of each model, what each stage starts
 from and the flags it ran with.
 
     /usr/bin/python3 -m tools.model.stages list                  # the chains and their commands
-    /usr/bin/python3 -m tools.model.stages run --rate 96000      # every stage of one chain, resuming
+    /usr/bin/python3 -m tools.model.stages run --model low-rate  # every stage of one chain, resuming
     /usr/bin/python3 -m tools.model.stages check                 # the table against the checkpoints' own record
     /usr/bin/python3 -m tools.model.stages export --out resources  # both chains' last stages as documents
-    /usr/bin/python3 -m tools.model.stages reproduce --rate 96000 --work DIR
+    /usr/bin/python3 -m tools.model.stages reproduce --model low-rate --work DIR
                                                                  # the last stage again, compared with resources/
 
-The chains start from the first target's runs, brummel-96000-odd.pt and
-brummel-192000.pt, which no command here reproduces: they were trained
-against the first target (commit cbfd58c for the 96 kHz run, 0379bab for the
-192 kHz one), which the present target.py replaced, with train.py's old
---odd-weight (now --even-weight). What they ran with is in FIRST_RUNS.
+The chains start from the first target's runs, low-rate-odd.pt and
+high-rate.pt, which no command here reproduces: they were trained against the
+first target (commit cbfd58c for the low-rate run, 0379bab for the high-rate
+one), which the present target.py replaced, with train.py's old --odd-weight
+(now --even-weight). What they ran with is in FIRST_RUNS.
 
 The fit stages (fit_linear) store no flags; the stage after each names its
-input as /tmp/probe/sfit-<rate>.pt, of which the committed fit checkpoint is
+input as /tmp/probe/sfit-<internal rate>.pt, of which the committed fit checkpoint is
 the copy. A few committed checkpoints carry the working tag they were trained
 under (RENAMED).
 """
@@ -28,6 +28,8 @@ import sys
 from dataclasses import dataclass, field
 from typing import Dict, List, Optional
 
+from . import models
+from .models import BY_RATE
 from .train import CHECKPOINTS, checkpoint_path
 
 PY = "/usr/bin/python3"
@@ -37,7 +39,7 @@ PY = "/usr/bin/python3"
 class Stage:
     rate: int
     tag: str
-    source: str  # the checkpoint it starts from: brummel-<rate>[-<source>].pt
+    source: str  # the checkpoint it starts from: <model>[-<source>].pt
     steps: int
     flags: Dict[str, object] = field(default_factory=dict)
     fit: bool = False  # fit_linear rather than train
@@ -54,9 +56,9 @@ class Stage:
         """The command that runs this stage, writing into checkpoints."""
         source = os.path.relpath(os.path.join(checkpoints, os.path.basename(self.source_path)))
         if self.fit:
-            return [PY, "-m", "tools.model.fit_linear", "--rate", str(self.rate), "--checkpoint", source,
+            return [PY, "-m", "tools.model.fit_linear", "--model", BY_RATE[self.rate].name, "--checkpoint", source,
                     "--out", os.path.relpath(os.path.join(checkpoints, os.path.basename(self.path)))]
-        argv = [PY, "-m", "tools.model.train", "--rate", str(self.rate), "--tag", self.tag]
+        argv = [PY, "-m", "tools.model.train", "--model", BY_RATE[self.rate].name, "--tag", self.tag]
         for name, value in self.flags.items():
             flag = "--" + name.replace("_", "-")
             argv += [flag] if value is True else [flag, str(value)]
@@ -82,12 +84,12 @@ LONG = dict(WHOLE, length=2048, sine_windows=12, sine_weight=3, lr=1.25e-4, halv
 LINEAR = dict(every=25, sine_windows=16, sine_weight=3, quiet_tone_windows=4, quiet_tone_weight=0.005,
               linear_windows=16, linear_whole=16, linear_weight=40, linear_stereo=True, linear_bottom=10,
               linear_top=40000, halve_every=300)
-LOUD_96 = dict(WHOLE, tone_windows=8, harmonic_weight=400, **LINEAR, lr=2.5e-4)
-LINEAR_192 = dict(level_weight=10, step_windows=4, step_weight=10, quiet_tone_windows=4, quiet_tone_weight=0.005,
+LOUD_LOW = dict(WHOLE, tone_windows=8, harmonic_weight=400, **LINEAR, lr=2.5e-4)
+LINEAR_HIGH = dict(level_weight=10, step_windows=4, step_weight=10, quiet_tone_windows=4, quiet_tone_weight=0.005,
                   linear_windows=16, linear_whole=16, linear_weight=40, linear_stereo=True, linear_bottom=10,
                   linear_top=80000)
-LOUD_192 = dict(LONG, **LINEAR_192, tone_windows=8, harmonic_weight=400, zero_tones=4, lr=2.5e-4)
-DRIVE = dict(LOUD_192, drive_weight=0.03, quiet_tone_weight=0.02)
+LOUD_HIGH = dict(LONG, **LINEAR_HIGH, tone_windows=8, harmonic_weight=400, zero_tones=4, lr=2.5e-4)
+DRIVE = dict(LOUD_HIGH, drive_weight=0.03, quiet_tone_weight=0.02)
 INNER = dict(DRIVE, step_windows=8, step_inner=4)
 ZERO = dict(INNER, linear_zero=8, linear_zero_weight=100)
 
@@ -110,12 +112,12 @@ LOW_RATE = [
     # loss again with it held, the tones weighted up, and half of them at Depth 0.
     Stage(96000, "fit", "sines", 3000, fit=True),
     Stage(96000, "stereo", "fit", 600, dict(WHOLE, **LINEAR, lr=5e-4)),
-    Stage(96000, "stereo2", "stereo", 300, LOUD_96),
-    Stage(96000, "stereo3", "stereo2", 200, dict(LOUD_96, zero_tones=4)),
+    Stage(96000, "stereo2", "stereo", 300, LOUD_LOW),
+    Stage(96000, "stereo3", "stereo2", 200, dict(LOUD_LOW, zero_tones=4)),
 ]
 
 HIGH_RATE = [
-    # As at 96 kHz; the first stage stopped at step 4975.
+    # As for the low-rate model; the first stage stopped at step 4975.
     Stage(192000, "v2", "", 4975, dict(FIRST, flat_from=1050)),
     Stage(192000, "edges", "v2", 1500, EDGES),
     Stage(192000, "tones", "edges", 1000, TONES),
@@ -124,7 +126,7 @@ HIGH_RATE = [
     Stage(192000, "sines", "flat2", 300, SINES),
     # Its windows are half as long in time; it needs more of them.
     Stage(192000, "sines2", "sines", 300, dict(SINES, sine_windows=12, sine_weight=3)),
-    # Windows twice as long (10.7 ms, as at 96 kHz), and the loudness of the
+    # Windows twice as long (10.7 ms, as the low-rate model's), and the loudness of the
     # reference programme held window by window.
     Stage(192000, "long", "sines2", 200, LONG),
     Stage(192000, "level", "long", 200, dict(LONG, level_weight=3)),
@@ -134,8 +136,8 @@ HIGH_RATE = [
     Stage(192000, "steps", "level2", 600, dict(LONG, level_weight=10, lr=2.5e-4, step_windows=4, step_weight=10,
                                                quiet_tone_windows=4, quiet_tone_weight=0.005)),
     Stage(192000, "fit", "steps", 3000, fit=True),
-    Stage(192000, "stereo", "fit", 600, dict(LONG, **LINEAR_192, lr=5e-4)),
-    Stage(192000, "stereo3", "stereo", 200, LOUD_192),
+    Stage(192000, "stereo", "fit", 600, dict(LONG, **LINEAR_HIGH, lr=5e-4)),
+    Stage(192000, "stereo3", "stereo", 200, LOUD_HIGH),
     # The drive's harmonics in dB; the loudness steps next to Depth 0; Depth 0's
     # linearised level in dB; the linearised error weighted as programme.
     Stage(192000, "drive", "stereo3", 200, DRIVE),
@@ -159,9 +161,6 @@ FIRST_RUNS = {
 RENAMED = {(192000, "steps"): "steps2", (192000, "drive"): "drive3", (192000, "inner"): "drive4",
            (192000, "zero"): "zero1", (192000, "programme"): "prog40"}
 
-SHIPPED = {96000: "params_48x2.json", 192000: "params_96x2.json"}
-
-
 def run_chain(rate: int, fresh: bool, start: Optional[str]) -> None:
     """Runs the chain's stages in order; train resumes a stage that has begun,
     and a finished one returns at once."""
@@ -173,7 +172,7 @@ def run_chain(rate: int, fresh: bool, start: Optional[str]) -> None:
             continue
         argv = stage.argv() + (["--fresh"] if fresh and not stage.fit else [])
         print(" ".join(argv), flush=True)
-        with open(f"/tmp/brummel-{stage.tag}-{rate}.out", "w") as out:
+        with open(f"/tmp/brummel-{BY_RATE[rate].name}-{stage.tag}.out", "w") as out:
             subprocess.run(argv, check=True, stdout=out, stderr=subprocess.STDOUT)
 
 
@@ -188,7 +187,7 @@ def check() -> bool:
         for stage in stages:
             state = torch.load(stage.path)
             if stage.fit:
-                print(f"{rate} {stage.tag:10s} fit_linear, no flags stored")
+                print(f"{BY_RATE[rate].name} {stage.tag:10s} fit_linear, no flags stored")
                 continue
             want = vars(parse_args(stage.argv()[3:]))
             stored = state["args"]
@@ -203,13 +202,13 @@ def check() -> bool:
             if stored.get("tag") != RENAMED.get((rate, stage.tag), stage.tag):
                 differ.append(f"tag: checkpoint {stored.get('tag')!r}")
             ok &= not differ
-            print(f"{rate} {stage.tag:10s} {'agrees' if not differ else 'DIFFERS: ' + '; '.join(differ)}")
+            print(f"{BY_RATE[rate].name} {stage.tag:10s} {'agrees' if not differ else 'DIFFERS: ' + '; '.join(differ)}")
     return ok
 
 
 def export(rate: int, checkpoint: str, out: str) -> None:
-    subprocess.run([PY, "-m", "tools.model.export", "--rate", str(rate), "--checkpoint", checkpoint, "--out", out],
-                   check=True)
+    subprocess.run([PY, "-m", "tools.model.export", "--model", BY_RATE[rate].name, "--checkpoint", checkpoint,
+                    "--out", out], check=True)
 
 
 def reproduce(rate: int, work: str) -> bool:
@@ -226,9 +225,9 @@ def reproduce(rate: int, work: str) -> bool:
     subprocess.run(argv, check=True)
     got = os.path.join(work, "out")
     export(rate, os.path.join(work, os.path.basename(last.path)), got)
-    with open(os.path.join("resources", SHIPPED[rate])) as f:
+    with open(os.path.join("resources", BY_RATE[rate].document)) as f:
         expected = json.load(f)
-    with open(os.path.join(got, SHIPPED[rate])) as f:
+    with open(os.path.join(got, BY_RATE[rate].document)) as f:
         return compare_documents.compare(expected, json.load(f))
 
 
@@ -237,14 +236,14 @@ def main() -> None:
     sub = ap.add_subparsers(dest="command", required=True)
     sub.add_parser("list")
     r = sub.add_parser("run")
-    r.add_argument("--rate", type=int, choices=sorted(CHAINS), required=True)
+    models.add_flag(r)
     r.add_argument("--fresh", action="store_true", help="start every stage over")
     r.add_argument("--from", dest="start", help="the stage to start at")
     sub.add_parser("check")
     e = sub.add_parser("export")
     e.add_argument("--out", required=True)
     p = sub.add_parser("reproduce")
-    p.add_argument("--rate", type=int, choices=sorted(CHAINS), required=True)
+    models.add_flag(p)
     p.add_argument("--work", required=True, help="a scratch directory for the rerun's checkpoint and document")
     args = ap.parse_args()
     if args.command == "list":

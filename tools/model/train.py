@@ -1,8 +1,8 @@
 """Trains the Brummel network towards target.py on the training material.
 
-    /usr/bin/python3 -m tools.model.train --rate 96000 [--steps N] [--fresh] [term flags]
+    /usr/bin/python3 -m tools.model.train --model low-rate [--steps N] [--fresh] [term flags]
 
-Resumes from tools/model/checkpoints/brummel-<rate>.pt when it exists, so
+Resumes from tools/model/checkpoints/<model>[-<tag>].pt when it exists, so
 the same command continues an interrupted run; --fresh starts over. Runs on
 the CPU with a fixed seed; a resumed run restores the random streams too, so
 stopping and resuming only costs the steps since the last checkpoint. The loss
@@ -18,6 +18,7 @@ import torch
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 from . import material
+from . import models
 from . import target
 from . import terms
 from .initial_weights import initialise
@@ -27,7 +28,8 @@ CHECKPOINTS = os.path.join(HERE, "checkpoints")
 
 
 def checkpoint_path(rate: int, tag: str = "") -> str:
-    return os.path.join(CHECKPOINTS, f"brummel-{rate}{'-' + tag if tag else ''}.pt")
+    """<model>[-<tag>].pt for the model of that internal rate."""
+    return os.path.join(CHECKPOINTS, f"{models.BY_RATE[rate].name}{'-' + tag if tag else ''}.pt")
 
 
 def new_model(rate: int, seed: int) -> BrummelNet:
@@ -62,7 +64,7 @@ def save(path, model, opt, step, rng, history, args):
 
 def parse_args(argv=None) -> argparse.Namespace:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--rate", type=int, choices=material.RATES, default=96000)
+    models.add_flag(ap)
     ap.add_argument("--steps", type=int, default=100000, help="stop after this many steps in total")
     ap.add_argument("--length", type=int, default=1024, help="samples per window the loss sees")
     ap.add_argument("--lr", type=float, default=3e-3)
@@ -70,7 +72,7 @@ def parse_args(argv=None) -> argparse.Namespace:
     ap.add_argument("--seed", type=int, default=505)
     ap.add_argument("--threads", type=int, default=1)
     ap.add_argument("--every", type=int, default=25, help="checkpoint every N steps")
-    ap.add_argument("--tag", default="", help="names a side run: brummel-<rate>-<tag>.pt")
+    ap.add_argument("--tag", default="", help="names a run: <model>-<tag>.pt")
     ap.add_argument("--checkpoints", default=CHECKPOINTS, help="the directory the run's checkpoint goes to")
     ap.add_argument("--fresh", action="store_true")
     ap.add_argument("--init-from", metavar="CHECKPOINT",
