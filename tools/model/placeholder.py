@@ -1,6 +1,6 @@
 """Builds, fits, checks and writes both placeholder model documents: a quick
 fit to a simple sound, for trying the engine with a model of known shape. The
-shipped documents are the trained ones from tools/training/, so the default
+shipped documents are the trained ones (train, export), so the default
 output is tools/model/out/, never resources/.
 
     /usr/bin/python3 -m tools.model.placeholder [--out DIR] [--seed N] [--steps N] [--only NAME]
