@@ -128,7 +128,7 @@ class EvenPart(Term):
     def __init__(self, args, run):
         super().__init__(args, run)
         self.weight, self.start, self.count = args.even_weight, args.even_from, args.even_windows
-        if self.count > args.batch:
+        if self.weight and self.count > args.batch:
             refuse("--even-windows cannot exceed --batch")
         self.active = False
 
