@@ -61,7 +61,6 @@ def save(path, model, opt, step, rng, history, args):
     os.replace(tmp, path)  # a kill during the write leaves the old checkpoint
 
 
-
 def parse_args(argv=None) -> argparse.Namespace:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     models.add_flag(ap)
@@ -127,6 +126,20 @@ def step_loss(model, loss_terms, rng, step: int, run: terms.Run):
     return loss, shown
 
 
+# What the log line and the checkpoint's history hold after the loss, in order.
+LOGGED = ["pre", "plain", "flat", "edges", "drive"]
+
+
+def log_line(step: int, m, shown, tail: str) -> str:
+    """m: the means of the loss and LOGGED since the last line; shown: the last
+    step's values, which say which of the optional ones the run has."""
+    line = f"step {step:6d}  loss {m[0]:.5f}  ESR pre {100 * m[1]:.3f} %  plain {100 * m[2]:.3f} %"
+    for name, value, form in [("flat", m[3], "{:.3f} dB"), ("edges", m[4], "{:.3f} dB"), ("drive", m[5], "{:.2f} dB")]:
+        if name in shown:
+            line += f"  {name} " + form.format(np.sqrt(value))
+    return line + "  " + tail
+
+
 def main() -> None:
     args = parse_args()
     torch.set_num_threads(min(args.threads, 2))
@@ -166,20 +179,6 @@ def main() -> None:
             log.flush()
             save(path, model, opt, step, rng, history, args)
             acc, t0 = [], time.time()
-
-
-# What the log line and the checkpoint's history hold after the loss, in order.
-LOGGED = ["pre", "plain", "flat", "edges", "drive"]
-
-
-def log_line(step: int, m, shown, tail: str) -> str:
-    """m: the means of the loss and LOGGED since the last line; shown: the last
-    step's values, which say which of the optional ones the run has."""
-    line = f"step {step:6d}  loss {m[0]:.5f}  ESR pre {100 * m[1]:.3f} %  plain {100 * m[2]:.3f} %"
-    for name, value, form in [("flat", m[3], "{:.3f} dB"), ("edges", m[4], "{:.3f} dB"), ("drive", m[5], "{:.2f} dB")]:
-        if name in shown:
-            line += f"  {name} " + form.format(np.sqrt(value))
-    return line + "  " + tail
 
 
 if __name__ == "__main__":
