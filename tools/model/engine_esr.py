@@ -3,11 +3,11 @@
 the renderer, so the C++ engine with the embedded documents, its resampling
 and anti-alias filter are all in the figure.
 
-    /usr/bin/python3 -m tools.model.engine_esr --rate 96000 [--host 44100] [--renderer PATH] [--out FILE]
+    /usr/bin/python3 -m tools.model.engine_esr --model low-rate [--host 44100] [--renderer PATH] [--out FILE]
 
---rate names the model: 96000 runs the renderer at a 48 kHz host rate, 192000
-at 96 kHz, so the engine picks that document; --host names another host rate
-for the same model (44100 for the 96 kHz one). The input is the held-out
+--model low-rate runs the renderer at a 48 kHz host rate, high-rate at 96 kHz,
+so the engine picks that document; --host names another host rate for the
+same model (44100 for the low-rate one). The input is the held-out
 material at the host rate. The reference is the target run at the internal
 rate on the same material, brought down to the host rate with an ideal
 (polyphase) resampler. The renderer takes the plug-in's reported latency out;
@@ -30,6 +30,7 @@ import numpy as np
 from scipy.signal import ellip, resample_poly, sosfiltfilt
 
 
+from . import models
 from . import material
 from . import target
 from .measures import PRE_EMPHASIS, esr
@@ -85,8 +86,8 @@ def audible(x: np.ndarray, rate: float) -> np.ndarray:
 
 def main() -> None:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--rate", type=int, choices=material.RATES, default=96000)
-    ap.add_argument("--host", type=int, help="host rate (default: half the model's rate)")
+    models.add_flag(ap)
+    ap.add_argument("--host", type=int, help="host rate (default: 48000 for the low-rate model, 96000 for the high-rate)")
     ap.add_argument("--renderer", default=DEFAULT_RENDERER)
     ap.add_argument("--out", help="also write the tables to this markdown file")
     ap.add_argument("--quick", action="store_true", help="only Depth 0 with Depth EQ off, the chain's floor")
@@ -94,7 +95,7 @@ def main() -> None:
     renderer = Renderer(args.renderer)
 
     t0 = time.time()
-    host = args.host or args.rate // 2
+    host = args.host or models.BY_RATE[args.rate].host
     x_internal, clips = material.load("heldout", args.rate)
     x_internal = np.asarray(x_internal, dtype=np.float64)
     # Silence after the material, so the delayed tail is scored too.

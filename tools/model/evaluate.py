@@ -1,7 +1,7 @@
 """ESR of a trained checkpoint against the target on held-out material, over
 the panel's grid: Depth -15 .. 15 in steps of 5 by Depth EQ off, 1, 2, 3, 4.
 
-    /usr/bin/python3 -m tools.model.evaluate --rate 96000 [--checkpoint PATH] [--out FILE]
+    /usr/bin/python3 -m tools.model.evaluate --model low-rate [--checkpoint PATH] [--out FILE]
 
 This runs the network in PyTorch. The renderer (the C++ engine) adds the
 resampling around it, so its figures are the ones to publish once trained
@@ -15,6 +15,7 @@ import numpy as np
 import torch
 
 
+from . import models
 from . import material
 from . import target
 from .network import KERNEL, BrummelNet
@@ -73,7 +74,7 @@ def evaluate(model: BrummelNet, rate: int, seconds: float = WINDOW_S) -> dict:
 
 def main() -> None:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--rate", type=int, choices=material.RATES, default=96000)
+    models.add_flag(ap)
     ap.add_argument("--checkpoint")
     ap.add_argument("--threads", type=int, default=1)
     ap.add_argument("--seconds", type=float, default=WINDOW_S, help="window length per held-out clip")

@@ -2,7 +2,7 @@
 tools/model/document.py, with the reference keys recomputed for the trained
 weights.
 
-    /usr/bin/python3 -m tools.model.export --rate 96000 [--checkpoint PATH] [--out DIR]
+    /usr/bin/python3 -m tools.model.export --model low-rate [--checkpoint PATH] [--out DIR]
 
 The default output is tools/model/out/, so a half-trained model can be
 listened to through the renderer without touching resources/; copying into
@@ -22,17 +22,16 @@ import torch
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 from . import document
+from . import models
 from . import signals
 from .train import checkpoint_path, new_model
 
-# Internal rate -> (model, its document, its index in the placeholder generator's seeds).
-NAMES = {96000: ("low-rate", "params_48x2.json", 0), 192000: ("high-rate", "params_96x2.json", 1)}
 GENERATOR_SEED = 1207
 
 
 def main() -> None:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--rate", type=int, choices=sorted(NAMES), default=96000)
+    models.add_flag(ap)
     ap.add_argument("--checkpoint")
     ap.add_argument("--out", default=os.path.join(HERE, "out"))
     args = ap.parse_args()
@@ -42,14 +41,14 @@ def main() -> None:
     model = new_model(args.rate, 0)
     model.load_state_dict(state["model"])
     model.eval()
-    model_name, name, index = NAMES[args.rate]
+    which = models.BY_RATE[args.rate]
     # The same stream the placeholder generator uses for its reference signal.
-    ref_rng = np.random.default_rng((GENERATOR_SEED, index, 1))
+    ref_rng = np.random.default_rng((GENERATOR_SEED, which.seed_index, 1))
     doc = document.build(model, signals.reference_signal(ref_rng, float(args.rate)))
     os.makedirs(args.out, exist_ok=True)
-    path = os.path.join(args.out, name)
+    path = os.path.join(args.out, which.document)
     document.write(path, doc)
-    print(f"wrote the {model_name} model, {os.path.normpath(path)}, from step {state['step']}")
+    print(f"wrote the {which.name} model, {os.path.normpath(path)}, from step {state['step']}")
 
 
 if __name__ == "__main__":

@@ -1,9 +1,9 @@
-"""Fits only the cell's response linearised at rest (train.linear_response_error,
+"""Fits only the cell's response linearised at rest (linearised.linear_response_error,
 each input channel alone, 10 Hz up and past the band) to the target's, over the
 panel's grid and random settings, and writes the result as a starting point
 for a full training stage.
 
-    /usr/bin/python3 -m tools.model.fit_linear --rate 96000 --checkpoint IN --out OUT
+    /usr/bin/python3 -m tools.model.fit_linear --model low-rate --checkpoint IN --out OUT
 
 Fine-tuning with every loss at once did not move the errors the ESR grid shows
 at the ends of the range: the windows are too short to weigh the lowest
@@ -16,10 +16,11 @@ import argparse
 import numpy as np
 import torch
 
-from . import material
+from . import models
 from .network import BrummelNet
 from .reports import DEPTHS
-from .train import EQ_MARKS, linear_programme_error, linear_response_error, sample_knobs
+from .linearised import linear_programme_error, linear_response_error
+from .windows import EQ_MARKS, sample_knobs
 
 BOTTOM_HZ = 10.0
 
@@ -31,14 +32,14 @@ def grid_knobs() -> np.ndarray:
 
 def main() -> None:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--rate", type=int, choices=material.RATES, default=96000)
+    models.add_flag(ap)
     ap.add_argument("--checkpoint", required=True)
     ap.add_argument("--out", required=True)
     ap.add_argument("--steps", type=int, default=3000)
     ap.add_argument("--lr", type=float, default=1e-3)
     ap.add_argument("--seed", type=int, default=7)
     ap.add_argument("--programme-weight", type=float, default=0.0,
-                    help="weight of the error as ESR on programme (train.linear_programme_error)")
+                    help="weight of the error as ESR on programme (linearised.linear_programme_error)")
     args = ap.parse_args()
 
     torch.manual_seed(args.seed)

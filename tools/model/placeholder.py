@@ -1,6 +1,6 @@
 """Builds, fits, checks and writes both placeholder model documents: a quick
 fit to a simple sound, for trying the engine with a model of known shape. The
-shipped documents are the trained ones from tools/training/, so the default
+shipped documents are the trained ones (train, export), so the default
 output is tools/model/out/, never resources/.
 
     /usr/bin/python3 -m tools.model.placeholder [--out DIR] [--seed N] [--steps N] [--only NAME]
@@ -14,6 +14,7 @@ import torch
 
 
 from . import document
+from . import models
 from . import placeholder_report as report
 from . import signals
 from .network import BrummelNet
@@ -21,7 +22,7 @@ from .placeholder_fit import fit
 from .initial_weights import initialise
 
 # Document name -> internal sample rate: the plug-in oversamples by 2.
-VARIANTS = [("params_48x2.json", 96000.0), ("params_96x2.json", 192000.0)]
+VARIANTS = [(m.document, float(m.rate)) for m in models.MODELS.values()]
 DEFAULT_OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "out")
 
 

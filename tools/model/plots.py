@@ -3,9 +3,10 @@
 
     /usr/bin/python3 -m tools.model.plots [--renderer PATH] [--out DIR]
 
-- response-48k.png, response-96k.png: small-signal frequency response for each
-  Depth at each Depth EQ setting, from a 48 kHz host (the 96 kHz model) and a
-  96 kHz host (the 192 kHz model), with the target's response dashed;
+- response-low-rate.png, response-high-rate.png: small-signal frequency
+  response for each Depth at each Depth EQ setting, from a 48 kHz host (the
+  low-rate model) and a 96 kHz host (the high-rate model), with the target's
+  response dashed;
 - thd.png: harmonic distortion of a 1 kHz sine against its level, for the
   "Default" and "More Color" presets;
 - presets.png: the five presets' spectra on the renderer's demo, and each one's
@@ -26,8 +27,8 @@ import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 from scipy.signal import csd, spectrogram, welch  # noqa: E402
 
+from . import models
 from . import target
-from .presets import PRESETS
 from .renderer import DEFAULT_RENDERER, ROOT, Renderer, knob_args
 from .reports import DEPTHS, DEPTH_EQS
 
@@ -43,8 +44,8 @@ def smooth(f, values_db, fraction=12):
     return grid, np.array(out)
 
 
-def plot_responses(renderer, host, out_dir):
-    internal = 2 * host
+def plot_responses(renderer, model, out_dir):
+    host, internal = model.host, model.rate
     rng = np.random.default_rng(3)
     noise = rng.standard_normal((2, 4 * host)) * 10 ** (-30 / 20)
     start = host // 2
@@ -71,10 +72,10 @@ def plot_responses(renderer, host, out_dir):
         ax.set_xlabel("Hz")
     axes[0].set_ylabel("gain, dB (-30 dBFS noise)")
     axes[-1].legend(loc="lower left", fontsize=8)
-    fig.suptitle(f"Small-signal response from a {host // 1000} kHz host ({internal // 1000} kHz model);"
+    fig.suptitle(f"Small-signal response from a {host // 1000} kHz host (the {model.name} model);"
                  " solid: the plug-in, dashed: the target")
     fig.tight_layout()
-    path = os.path.join(out_dir, f"response-{host // 1000}k.png")
+    path = os.path.join(out_dir, f"response-{model.name}.png")
     fig.savefig(path, dpi=80)
     plt.close(fig)
     return path
@@ -123,14 +124,15 @@ def plot_presets(renderer, out_dir):
     fig, (top, bottom) = plt.subplots(2, 1, figsize=(10, 8), sharex=True)
     grid, dry_db = smooth(f[1:], 10 * np.log10(p_dry[1:] + 1e-30), 6)
     top.semilogx(grid, dry_db, color="black", linewidth=1.5, label="dry demo")
-    for preset in PRESETS:
+    presets = renderer.presets()
+    for preset in presets:
         _, y = renderer.run(["--preset", preset])
         _, p = welch(y, rate, nperseg=32768)
         _, wet_db = smooth(f[1:], 10 * np.log10(p.mean(axis=0)[1:] + 1e-30), 6)
         top.semilogx(grid, wet_db, label=preset)
         bottom.semilogx(grid, wet_db - dry_db, label=preset)
     top.set_ylabel("level, dB per bin (1/6 octave)")
-    top.set_title("The five presets on the renderer's demo (48 kHz)")
+    top.set_title(f"The {len(presets)} presets on the renderer's demo (48 kHz)")
     bottom.set_ylabel("change against the dry demo, dB")
     bottom.set_xlabel("Hz")
     for ax in (top, bottom):
@@ -188,7 +190,7 @@ def main() -> None:
     os.makedirs(args.out, exist_ok=True)
     renderer = Renderer(args.renderer)
     jobs = {
-        "response": lambda: [plot_responses(renderer, 48000, args.out), plot_responses(renderer, 96000, args.out)],
+        "response": lambda: [plot_responses(renderer, m, args.out) for m in models.MODELS.values()],
         "thd": lambda: [plot_thd(renderer, args.out)],
         "presets": lambda: [plot_presets(renderer, args.out)],
         "sweep": lambda: [plot_sweep(renderer, args.out)],

@@ -17,7 +17,6 @@ from . import material
 from .measures import integrated_loudness
 from .renderer import DEFAULT_RENDERER, Renderer
 
-PRESETS = ["Default", "Front Kick", "Front Vocal", "Front Air", "More Color"]
 BANDS = [("lows", 40, 150), ("body", 150, 500), ("mids", 500, 2000), ("presence", 2000, 5000),
          ("air", 5000, 12000), ("top", 12000, 20000)]
 RATE = 48000
@@ -42,7 +41,7 @@ def main() -> None:
     lines = ["| preset | material | loudness, LU | " + " | ".join(
         f"{name} {lo}-{hi} Hz" for name, lo, hi in BANDS) + " |",
         "|---|---|---|" + "---|" * len(BANDS)]
-    for preset in PRESETS:
+    for preset in renderer.presets():
         for name, clips in sets:
             lu, bands = [], []
             for x in clips:

@@ -1,11 +1,12 @@
 """What Depth promises a listener, measured: on the target, or on the plug-in
 through the renderer.
 
-    /usr/bin/python3 -m tools.model.promises [--rate 96000]          # the target
+    /usr/bin/python3 -m tools.model.promises [--model low-rate]      # the target
     /usr/bin/python3 -m tools.model.promises --engine 48000 [--check] # the plug-in
 
 --engine measures the plug-in at that host rate (48000 runs the low-rate
-model, 96000 the high-rate one); without it the target runs at --rate.
+model, 96000 the high-rate one); without it the target runs at the rate of
+--model.
 Loudness (ITU-R BS.1770 integrated) is measured on 8 songs and 4 spoken
 sentences that neither training nor the held-out ESR uses, output against
 input. Responses are H1 = Pxy / Pxx of programme-like noise at -30 dBFS RMS,
@@ -19,6 +20,7 @@ from typing import Callable, Dict, List, Optional, Tuple
 import numpy as np
 from scipy.signal import csd, welch
 
+from . import models
 from . import material, target
 from .measures import integrated_loudness
 from .renderer import DEFAULT_RENDERER, Renderer, knob_args
@@ -26,11 +28,11 @@ from .reports import write_report
 
 MARKS: List[Tuple[str, Optional[int]]] = [("off", None), ("LF", 1), ("LM", 2), ("HM", 3), ("HF", 4)]
 THIRDS = 1000.0 * 2.0 ** (np.arange(-17, 14) / 3.0)  # 20 Hz .. 20 kHz
-# ISO 9613-1 air absorption at 20 C and 50 % RH, dB per metre (Bass et al.).
 Process = Callable[[np.ndarray, float, Optional[int]], np.ndarray]
 
 
 def iso_air_db_per_m(f: np.ndarray, celsius: float = 20.0, humidity: float = 50.0) -> np.ndarray:
+    """ISO 9613-1 air absorption at sea-level pressure, dB per metre (Bass et al.)."""
     t, t0, t01 = 273.15 + celsius, 293.15, 273.16
     h = humidity * 10 ** (-6.8346 * (t01 / t) ** 1.261 + 4.6151)
     fr_o = 24 + 4.04e4 * h * (0.02 + h) / (0.391 + h)
@@ -204,7 +206,7 @@ def check_colour(subject: Subject, report: Report) -> None:
 
 def main() -> None:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--rate", type=int, choices=material.RATES, default=96000, help="the target's rate")
+    models.add_flag(ap, "run the target at this model's rate")
     ap.add_argument("--engine", type=int, metavar="HOST_RATE", help="measure the plug-in at this host rate")
     ap.add_argument("--renderer", default=DEFAULT_RENDERER)
     ap.add_argument("--check", action="store_true", help="exit nonzero when a promise is broken")

@@ -28,6 +28,15 @@ class Renderer:
         self.path = path
         self.tmp = tempfile.mkdtemp(prefix="brummel-render-")
 
+    def presets(self) -> List[str]:
+        """The factory presets' names, as the plug-in has them."""
+        done = subprocess.run([self.path, "--list-presets"], capture_output=True, text=True)
+        names = done.stdout.splitlines()
+        if done.returncode != 0 or not names:
+            sys.exit(f"{self.path} --list-presets gave no preset names: rebuild it (scripts/build.sh)\n"
+                     + done.stderr)
+        return names
+
     def write_input(self, x: np.ndarray, rate: float) -> str:
         """Writes x [channels, N] once, for several runs over the same input."""
         path = os.path.join(self.tmp, "in.wav")

@@ -1,7 +1,7 @@
 """Small-signal response of a checkpoint next to the target's, at the panel's
 Depth EQ marks and Depth -15, 0, +15: the model's side of measure_target.py.
 
-    /usr/bin/python3 -m tools.model.response --rate 96000 [--checkpoint PATH]
+    /usr/bin/python3 -m tools.model.response --model low-rate [--checkpoint PATH]
 """
 import argparse
 
@@ -9,6 +9,7 @@ import numpy as np
 import torch
 
 
+from . import models
 from . import target
 from .network import KERNEL
 from .train import checkpoint_path, new_model
@@ -32,7 +33,7 @@ def model_response(model, knobs, fs):
 
 def main() -> None:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--rate", type=int, default=96000)
+    models.add_flag(ap)
     ap.add_argument("--checkpoint")
     args = ap.parse_args()
     torch.set_num_threads(1)
