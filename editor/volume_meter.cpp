@@ -24,12 +24,14 @@ void VolumeMeter::timerCallback()
 {
     if (processor != nullptr)
     {
+        // The levels are the input's channels, then the output's, one or two of each; on
+        // one channel both bars of a side show it.
         const auto& levels = processor->getMeterLevels();
-        const int count = levels.size();
+        const int perSide = juce::jlimit (1, 2, levels.size() / 2);
         float copy[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
 
-        for (int i = 0; i < 4 && i < count; ++i)
-            copy[i] = levels[i];
+        for (int i = 0; i < 4; ++i)
+            copy[i] = levels[(i / 2) * perSide + juce::jmin (i % 2, perSide - 1)];
 
         for (int j = 0; j < 4; ++j)
         {
@@ -40,7 +42,7 @@ void VolumeMeter::timerCallback()
         for (auto& bar : bars)
             bar.previousLevel = bar.currentLevel;
 
-        for (int i = 0; i < 4 && i < count; ++i)
+        for (int i = 0; i < 4; ++i)
         {
             const float v = copy[i];
 

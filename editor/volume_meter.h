@@ -5,7 +5,8 @@
 class VelariAudioProcessor;
 
 // Polls the processor's true-peak levels and masks the unlit part of the four level bars
-// that IOSegment paints underneath. Bars: input L, input R, output L, output R.
+// that IOSegment paints underneath. Bars: input L, input R, output L, output R; on a
+// mono insert both bars of a side show its one channel.
 class VolumeMeter : public juce::Component, public juce::Timer
 {
 public:

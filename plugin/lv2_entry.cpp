@@ -6,9 +6,13 @@
 // host reads: the default, the range, dB on the gains, the switches as toggles.
 //
 // The ports drive the parameters. A value a host writes reaches the processor before
-// the block it arrives with; after a restored state the processor keeps the state's
-// values and takes the ports as they stand, as a host restores both; the editor writes
-// what it changes back to the ports through the UI, so the host's controls follow it.
+// the block it arrives with; a restored state keeps its values until the host moves a
+// port after the restore, whatever the ports held before it; the editor writes what it
+// changes back to the ports through the UI, so the host's controls follow it.
+//
+// The framework sizes its buffers for the host's maximum block length, which is bounded
+// here, and longer runs are cut into pieces of it. Its state string is checked before
+// the framework decodes it.
 //
 // A second plug-in in the same bundle, "The Brummel (Mono)", has one input and one
 // output: a host gives a stereo plug-in on a mono track silence on the second input,
@@ -19,12 +23,19 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/depth_engine.h"
+#include "plugin/state.h"
+
+#include "lv2/atom/atom.h"
+#include "lv2/buf-size/buf-size.h"
 #include "lv2/core/lv2.h"
 #include "lv2/instance-access/instance-access.h"
 #include "lv2/options/options.h"
 #include "lv2/state/state.h"
 #include "lv2/ui/ui.h"
+#include "lv2/urid/urid.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -50,7 +61,10 @@ struct Layout
 {
     int audioInputs, audioOutputs;
 
-    int frameworkPorts() const noexcept { return audioInputs + audioOutputs + 5; }
+    int audioPorts() const noexcept { return audioInputs + audioOutputs; }
+    int atomInput() const noexcept { return audioPorts(); }
+    int atomOutput() const noexcept { return audioPorts() + 1; }
+    int frameworkPorts() const noexcept { return audioPorts() + 5; }
 
     // The framework's index of one of our ports below frameworkPorts(); the framework
     // always has two audio inputs and two outputs.
@@ -79,20 +93,31 @@ juce::RangedAudioParameter* ranged (juce::AudioProcessor& processor, size_t inde
     return dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[(int) index]);
 }
 
+// The largest block the framework is told of: it sizes its buffers for the host's
+// maximum, which a host may give as -1 or 2^31. Longer runs are cut into pieces of this.
+int boundedBlockLength (int64_t announced) noexcept
+{
+    return announced >= 1 && announced <= DepthEngine::largestBlock ? (int) announced : DepthEngine::largestBlock;
+}
+
+// Room for the framework's output events of one piece of a cut run; it writes a few
+// patch messages at most.
+constexpr size_t spareSequenceBytes = 16384;
+
 struct Instance
 {
-    Instance (const Layout& l, LV2_Handle frameworkInstance, juce::AudioProcessor& p)
-        : layout (l), inner (frameworkInstance), processor (p), ports ((size_t) p.getParameters().size(), nullptr),
-          seen (ports.size(), unknown), echoes (ports.size())
+    Instance (const Layout& l, LV2_Handle frameworkInstance, juce::AudioProcessor& p, int maximumBlock)
+        : layout (l), inner (frameworkInstance), processor (p), maxBlock (maximumBlock),
+          ports ((size_t) p.getParameters().size(), nullptr), seen (ports.size(), unknown), echoes (ports.size()),
+          silence ((size_t) maximumBlock, 0.0f), spareOutput (spareSequenceBytes / sizeof (uint64_t), 0)
     {
         for (auto& e : echoes)
             e = unknown;
     }
 
+    // Takes what the host moved since the last run, or since a restore.
     void takePorts() noexcept
     {
-        const bool adopt = adoptPorts.exchange (false);
-
         for (size_t i = 0; i < ports.size(); ++i)
         {
             if (ports[i] == nullptr || same (*ports[i], seen[i]))
@@ -101,25 +126,78 @@ struct Instance
             const float value = seen[i] = *ports[i];
 
             // The editor's own change coming back from the host is nothing new.
-            if (adopt || same (value, echoes[i].exchange (unknown)))
+            if (same (value, echoes[i].exchange (unknown)))
                 continue;
 
-            if (auto* parameter = ranged (processor, i); parameter != nullptr && std::isfinite (value))
-            {
-                const auto normalised = parameter->convertTo0to1 (parameter->getNormalisableRange().getRange().clipValue (value));
-                if (normalised != parameter->getValue())
-                    parameter->setValueNotifyingHost (normalised);
-            }
+            // Compared as the host writes it: a host that restores a state's port values
+            // after the state leaves the restored values exactly as they are.
+            auto* parameter = ranged (processor, i);
+            if (parameter == nullptr || ! std::isfinite (value))
+                continue;
+
+            const auto plain = parameter->getNormalisableRange().getRange().clipValue (value);
+            if (plain != parameter->convertFrom0to1 (parameter->getValue()))
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
         }
+    }
+
+    // A restored state stands until the host moves a port after it: the ports' values
+    // until then are not news.
+    void portsRestored() noexcept
+    {
+        for (size_t i = 0; i < ports.size(); ++i)
+            if (ports[i] != nullptr)
+                seen[i] = *ports[i];
+    }
+
+    // Runs the framework over the host's buffers in pieces it was sized for. A missing
+    // audio input is heard as silence, a missing output is not written, and the
+    // framework's events go to a buffer of our own when the host gave none; the host's
+    // events are taken with the first piece only.
+    void runInPieces (uint32_t samples) noexcept
+    {
+        uint32_t done = 0;
+
+        do
+        {
+            const auto count = std::min (samples - done, (uint32_t) maxBlock);
+
+            for (int port = 0; port < layout.audioPorts(); ++port)
+            {
+                float* data = audio[(size_t) port] != nullptr ? audio[(size_t) port] + done
+                                                              : (port < layout.audioInputs ? silence.data() : nullptr);
+                framework()->connect_port (inner, (uint32_t) layout.frameworkIndex (port), data);
+            }
+
+            auto* events = reinterpret_cast<LV2_Atom_Sequence*> (spareOutput.data());
+            if (done == 0 && atomOutput != nullptr)
+                events = atomOutput;
+            else
+                events->atom = { (uint32_t) (spareSequenceBytes - sizeof (LV2_Atom)), 0 };
+
+            framework()->connect_port (inner, (uint32_t) layout.frameworkIndex (layout.atomInput()),
+                                       const_cast<LV2_Atom_Sequence*> (done == 0 ? atomInput : nullptr));
+            framework()->connect_port (inner, (uint32_t) layout.frameworkIndex (layout.atomOutput()), events);
+            framework()->run (inner, count);
+            done += count;
+        } while (done < samples);
     }
 
     const Layout& layout;
     LV2_Handle inner;
     juce::AudioProcessor& processor;
+    const int maxBlock;
     std::vector<const float*> ports;
     std::vector<float> seen;
     std::vector<std::atomic<float>> echoes;
-    std::atomic<bool> adoptPorts { false };
+
+    // The host's audio and event buffers, handed to the framework piece by piece.
+    std::array<float*, 4> audio {};
+    const LV2_Atom_Sequence* atomInput = nullptr;
+    LV2_Atom_Sequence* atomOutput = nullptr;
+    std::vector<float> silence;
+    std::vector<uint64_t> spareOutput; // 64-bit words: atoms are aligned so
+    LV2_URID stateKey = 0, stringType = 0;
 };
 
 const LV2_State_Interface* frameworkState()
@@ -133,15 +211,46 @@ LV2_State_Status save (LV2_Handle handle, LV2_State_Store_Function store, LV2_St
     return frameworkState()->save (static_cast<Instance*> (handle)->inner, store, state, flags, features);
 }
 
+// Whether the framework can decode a saved state string, "<size>.<characters>", into a
+// block the state reader may take: the size in plain digits, no more than the characters
+// carry and no more than the reader's largest block. The framework asks for the size
+// unchecked, and a damaged session's -5 or 4294967295 would abort the host.
+bool isDecodable (const char* text, size_t size) noexcept
+{
+    constexpr size_t largestBlock = 8 + (size_t) plugin_state::maximumTextLength + 1;
+    size_t i = 0, declared = 0;
+
+    for (; i < size && text[i] >= '0' && text[i] <= '9'; ++i)
+        if ((declared = declared * 10 + (size_t) (text[i] - '0')) > largestBlock)
+            return false;
+
+    if (i == 0 || i >= size || text[i] != '.')
+        return false;
+
+    size_t characters = 0;
+    for (++i; i < size && text[i] != 0; ++i)
+        ++characters;
+
+    return declared <= characters * 6 / 8;
+}
+
 LV2_State_Status restore (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t flags,
                           const LV2_Feature* const* features)
 {
     auto* instance = static_cast<Instance*> (handle);
+
+    // A damaged state is refused, as the VST3's is; the instance keeps its values.
+    size_t size = 0;
+    uint32_t type = 0, valueFlags = 0;
+    const auto* text = retrieve (state, instance->stateKey, &size, &type, &valueFlags);
+    if (text != nullptr && type == instance->stringType && ! isDecodable (static_cast<const char*> (text), size))
+        return LV2_STATE_ERR_UNKNOWN;
+
     const auto result = frameworkState()->restore (instance->inner, retrieve, state, flags, features);
 
     // A preset of port values alone leaves the state as it is, and the ports rule.
     if (result == LV2_STATE_SUCCESS)
-        instance->adoptPorts = true;
+        instance->portsRestored();
 
     return result;
 }
@@ -324,11 +433,74 @@ int writeBundle (const char* libraryPath)
 //==============================================================================
 // The plug-in.
 
+template <typename Data>
+Data* featureData (const LV2_Feature* const* features, const char* uri)
+{
+    for (auto f = features; *f != nullptr; ++f)
+        if (std::strcmp ((*f)->URI, uri) == 0)
+            return static_cast<Data*> ((*f)->data);
+
+    return nullptr;
+}
+
+// The host's features with its maximum block length bounded, as the framework reads them
+// during its instantiation.
+struct BoundedFeatures
+{
+    BoundedFeatures (const LV2_Feature* const* features, const LV2_URID_Map& map)
+    {
+        const auto key = map.map (map.handle, LV2_BUF_SIZE__maxBlockLength);
+        const auto intType = map.map (map.handle, LV2_ATOM__Int);
+        const auto longType = map.map (map.handle, LV2_ATOM__Long);
+        const auto* hostOptions = featureData<const LV2_Options_Option> (features, LV2_OPTIONS__options);
+
+        for (auto o = hostOptions; o != nullptr && o->key != 0 && o->value != nullptr; ++o)
+        {
+            if (o->key != key)
+            {
+                options.push_back (*o);
+                continue;
+            }
+
+            int64_t announced = -1;
+            if (o->type == intType && o->size == sizeof (int32_t))
+                announced = *static_cast<const int32_t*> (o->value);
+            else if (o->type == longType && o->size == sizeof (int64_t))
+                announced = *static_cast<const int64_t*> (o->value);
+
+            maxBlock = boundedBlockLength (announced);
+            options.push_back ({ o->context, o->subject, key, sizeof (int32_t), intType, &maxBlock });
+        }
+
+        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
+        optionsFeature = { LV2_OPTIONS__options, options.data() };
+
+        for (auto f = features; *f != nullptr; ++f)
+            list.push_back (std::strcmp ((*f)->URI, LV2_OPTIONS__options) == 0 ? &optionsFeature : *f);
+
+        list.push_back (nullptr);
+    }
+
+    int32_t maxBlock = 0; // 0 while the host gave none
+    std::vector<LV2_Options_Option> options;
+    LV2_Feature optionsFeature {};
+    std::vector<const LV2_Feature*> list;
+};
+
 template <const Layout& layout>
 LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, const LV2_Feature* const* features)
 {
+    // Without features there is no URID map or block length, which the framework requires.
+    const auto* map = features != nullptr ? featureData<const LV2_URID_Map> (features, LV2_URID__map) : nullptr;
+    if (map == nullptr)
+        return nullptr;
+
+    const BoundedFeatures bounded (features, *map);
+    if (bounded.maxBlock == 0)
+        return nullptr;
+
     lastCreated = nullptr;
-    auto* inner = framework()->instantiate (framework(), rate, bundle, features);
+    auto* inner = framework()->instantiate (framework(), rate, bundle, bounded.list.data());
     auto* processor = std::exchange (lastCreated, nullptr);
 
     if (inner == nullptr || processor == nullptr)
@@ -350,15 +522,26 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, 
         processor->prepareToPlay (processor->getSampleRate(), processor->getBlockSize());
     }
 
-    return new Instance (layout, inner, *processor);
+    auto* instance = new Instance (layout, inner, *processor, bounded.maxBlock);
+    instance->stateKey = map->map (map->handle, (stereoUri + ":StateString").toRawUTF8());
+    instance->stringType = map->map (map->handle, LV2_ATOM__String);
+    return instance;
 }
 
 void connect (LV2_Handle handle, uint32_t port, void* data)
 {
     auto* instance = static_cast<Instance*> (handle);
-    const int frameworkPorts = instance->layout.frameworkPorts();
+    const auto& layout = instance->layout;
+    const int frameworkPorts = layout.frameworkPorts();
 
-    if ((int) port < frameworkPorts)
+    // Audio and events reach the framework in run().
+    if ((int) port < layout.audioPorts())
+        instance->audio[port] = static_cast<float*> (data);
+    else if ((int) port == layout.atomInput())
+        instance->atomInput = static_cast<const LV2_Atom_Sequence*> (data);
+    else if ((int) port == layout.atomOutput())
+        instance->atomOutput = static_cast<LV2_Atom_Sequence*> (data);
+    else if ((int) port < frameworkPorts)
         framework()->connect_port (instance->inner, (uint32_t) instance->layout.frameworkIndex ((int) port), data);
     else if ((size_t) port - (size_t) frameworkPorts < instance->ports.size())
         instance->ports[(size_t) port - (size_t) frameworkPorts] = static_cast<const float*> (data);
@@ -371,7 +554,7 @@ void run (LV2_Handle handle, uint32_t samples)
 {
     auto* instance = static_cast<Instance*> (handle);
     instance->takePorts();
-    framework()->run (instance->inner, samples);
+    instance->runInPieces (samples);
 }
 
 void cleanup (LV2_Handle handle)
@@ -406,8 +589,11 @@ struct Ui
     LV2UI_Write_Function write = nullptr;
     LV2UI_Controller controller = nullptr;
     std::vector<float> hostValues;
+    std::vector<float> processorValues = std::vector<float> (hostValues.size(), unknown);
 
-    // Hands the host every value the editor changed, as the value of its port.
+    // Hands the host every value the editor, or a restored state, changed, as the value of
+    // its port. A port the host moved that the processor has yet to take at its next run
+    // is the host's change: answering it with the processor's old value would undo it.
     void tellHost()
     {
         const int firstPort = plugin->layout.frameworkPorts();
@@ -419,7 +605,7 @@ struct Ui
                 continue;
 
             const float value = parameter->convertFrom0to1 (parameter->getValue());
-            if (same (value, hostValues[i]))
+            if (same (value, std::exchange (processorValues[i], value)) || same (value, hostValues[i]))
                 continue;
 
             hostValues[i] = value;

@@ -9,16 +9,30 @@
 // channels than were arranged is handed on with the arranged number, and the extra
 // output channels, which such a host does not listen to, are cleared.
 //
+// The framework sizes its buffers for setupProcessing's maximum block and overruns them
+// when a host sends a longer block, as some do; a maximum of 0, -1 or 2^31 is no size at
+// all. So the framework is told a bounded maximum, and a longer block is handed on in
+// pieces of it, each with the parameter changes that fall in it, as if the host had cut
+// the stream there. A host's NaN or infinity for a parameter, in a block's changes or
+// through the controller, leaves the parameter as it was.
+//
 // The framework's own GetPluginFactory is built under another name (see CMakeLists.txt);
 // everything else goes to it unchanged.
+
+#include "engine/depth_engine.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 extern "C" Steinberg::IPluginFactory* PLUGIN_API brummel_framework_GetPluginFactory();
@@ -28,11 +42,159 @@ namespace
 using namespace Steinberg;
 
 constexpr int maxBuses = 8;
+constexpr int maxChannels = 32;       // per bus, in a block that is cut
+constexpr int maxQueues = 64;         // parameter queues in one block; the plug-in has 8 parameters
+constexpr int32 firstMaxBlock = 1024; // the framework's until setupProcessing
 
 bool sameIid (const TUID a, const TUID b)
 {
     return FUnknownPrivate::iidEqual (a, b);
 }
+
+int32 boundedBlockLength (int32 announced)
+{
+    return announced >= 1 && announced <= DepthEngine::largestBlock ? announced : DepthEngine::largestBlock;
+}
+
+// A host's queue of one parameter's changes as one piece of a block sees it: its finite
+// points that fall in the piece, counted from the piece's start. Points before the block
+// belong to its first piece, points after it to its last.
+class QueuePiece final : public Vst::IParamValueQueue
+{
+public:
+    void show (Vst::IParamValueQueue* queue, int32 from, int32 to, bool isFirst, bool isLast) noexcept
+    {
+        source = queue;
+        start = from;
+        end = to;
+        first = isFirst;
+        last = isLast;
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID requested, void** obj) override
+    {
+        if (sameIid (requested, FUnknown::iid) || sameIid (requested, Vst::IParamValueQueue::iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    // Owned by the component, for the length of one process call.
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    Vst::ParamID PLUGIN_API getParameterId() override { return source->getParameterId(); }
+
+    int32 PLUGIN_API getPointCount() override
+    {
+        int32 count = 0;
+        forEachPoint ([&count] (int32, Vst::ParamValue) { ++count; return false; });
+        return count;
+    }
+
+    tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& value) override
+    {
+        int32 seen = 0;
+        return forEachPoint ([&] (int32 offset, Vst::ParamValue v) {
+            if (seen++ != index)
+                return false;
+            sampleOffset = std::clamp (offset, start, end - 1) - start;
+            value = v;
+            return true;
+        })
+                   ? kResultTrue
+                   : kResultFalse;
+    }
+
+    tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
+
+private:
+    // Calls visit (offset, value) for each point of the piece until it returns true.
+    template <typename Visit>
+    bool forEachPoint (Visit&& visit)
+    {
+        const auto points = source->getPointCount();
+
+        for (int32 i = 0; i < points; ++i)
+        {
+            int32 offset = 0;
+            Vst::ParamValue value = 0.0;
+
+            if (source->getPoint (i, offset, value) != kResultTrue || ! std::isfinite (value))
+                continue;
+
+            if ((offset >= start || first) && (offset < end || last) && visit (offset, value))
+                return true;
+        }
+
+        return false;
+    }
+
+    Vst::IParamValueQueue* source = nullptr;
+    int32 start = 0, end = 0;
+    bool first = true, last = true;
+};
+
+// A block's parameter changes as one piece of it sees them.
+class ChangesPiece final : public Vst::IParameterChanges
+{
+public:
+    void show (Vst::IParameterChanges* changes, int32 from, int32 to, bool isFirst, bool isLast) noexcept
+    {
+        source = changes;
+        start = from;
+        end = to;
+        first = isFirst;
+        last = isLast;
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID requested, void** obj) override
+    {
+        if (sameIid (requested, FUnknown::iid) || sameIid (requested, Vst::IParameterChanges::iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    int32 PLUGIN_API getParameterCount() override { return std::clamp (source->getParameterCount(), 0, maxQueues); }
+
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        if (index < 0 || index >= getParameterCount())
+            return nullptr;
+
+        auto* queue = source->getParameterData (index);
+        if (queue == nullptr)
+            return nullptr;
+
+        auto& piece = queues[(size_t) index];
+        piece.show (queue, start, end, first, last);
+        return &piece;
+    }
+
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32& index) override
+    {
+        index = -1;
+        return nullptr;
+    }
+
+private:
+    Vst::IParameterChanges* source = nullptr;
+    int32 start = 0, end = 0;
+    bool first = true, last = true;
+    std::array<QueuePiece, maxQueues> queues;
+};
 
 class Component final : public Vst::IComponent, public Vst::IAudioProcessor
 {
@@ -131,11 +293,126 @@ public:
 
     tresult PLUGIN_API canProcessSampleSize (int32 size) override { return processor->canProcessSampleSize (size); }
     uint32 PLUGIN_API getLatencySamples() override { return processor->getLatencySamples(); }
-    tresult PLUGIN_API setupProcessing (Vst::ProcessSetup& setup) override { return processor->setupProcessing (setup); }
+    tresult PLUGIN_API setupProcessing (Vst::ProcessSetup& setup) override
+    {
+        auto bounded = setup;
+        bounded.maxSamplesPerBlock = boundedBlockLength (setup.maxSamplesPerBlock);
+
+        const auto result = processor->setupProcessing (bounded);
+        if (result == kResultTrue)
+            maxBlock = bounded.maxSamplesPerBlock;
+
+        return result;
+    }
+
     tresult PLUGIN_API setProcessing (TBool state) override { return processor->setProcessing (state); }
     uint32 PLUGIN_API getTailSamples() override { return processor->getTailSamples(); }
 
     tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+        if (data.numSamples < 0)
+            return kInvalidArgument;
+
+        const auto limit = maxBlock.load();
+        if (data.numSamples <= limit)
+            return processPiece (data, data.inputParameterChanges, 0, true, true);
+
+        if (! canCut (data.inputs, data.numInputs) || ! canCut (data.outputs, data.numOutputs))
+            return kInvalidArgument;
+
+        // The pieces' buses: the host's, with channel pointers moved along the block.
+        std::array<Vst::AudioBusBuffers, maxBuses> ins {}, outs {};
+        std::array<std::array<void*, maxChannels>, maxBuses> inChannels {}, outChannels {};
+        Vst::ProcessContext context {};
+        auto piece = data;
+        tresult result = kResultOk;
+        const size_t sampleBytes = data.symbolicSampleSize == Vst::kSample64 ? sizeof (Vst::Sample64) : sizeof (Vst::Sample32);
+
+        for (int32 done = 0; done < data.numSamples; done += piece.numSamples)
+        {
+            piece.numSamples = std::min (limit, data.numSamples - done);
+            piece.inputs = moveAlong (data.inputs, data.numInputs, done, sampleBytes, ins, inChannels);
+            piece.outputs = moveAlong (data.outputs, data.numOutputs, done, sampleBytes, outs, outChannels);
+            piece.inputEvents = done == 0 ? data.inputEvents : nullptr;
+
+            if (data.processContext != nullptr)
+            {
+                context = *data.processContext;
+                context.projectTimeSamples += done;
+                context.continousTimeSamples += done; // sic, the SDK's name
+                piece.processContext = &context;
+            }
+
+            result = processPiece (piece, data.inputParameterChanges, done, done == 0, done + piece.numSamples == data.numSamples);
+            if (result != kResultOk)
+                break;
+        }
+
+        // The pieces' silence flags were their own; none is claimed for the whole.
+        for (int32 bus = 0; bus < data.numOutputs; ++bus)
+            data.outputs[bus].silenceFlags = 0;
+
+        return result;
+    }
+
+private:
+    // One block, or a piece of one, with the host's parameter changes from start to the
+    // piece's end.
+    tresult processPiece (Vst::ProcessData& data, Vst::IParameterChanges* hostChanges, int32 start, bool first, bool last)
+    {
+        if (hostChanges != nullptr)
+        {
+            changes.show (hostChanges, start, start + data.numSamples, first, last);
+            data.inputParameterChanges = &changes;
+        }
+
+        const auto processed = processArranged (data);
+        data.inputParameterChanges = hostChanges;
+        return processed;
+    }
+
+    static bool canCut (const Vst::AudioBusBuffers* buses, int32 count)
+    {
+        if (count < 0 || count > maxBuses || (buses == nullptr && count > 0))
+            return false;
+
+        for (int32 bus = 0; bus < count; ++bus)
+            if (buses[bus].numChannels < 0 || buses[bus].numChannels > maxChannels)
+                return false;
+
+        return true;
+    }
+
+    // The buses with each channel's pointer moved on by offset samples of sampleBytes.
+    static Vst::AudioBusBuffers* moveAlong (Vst::AudioBusBuffers* buses, int32 count, int32 offset, size_t sampleBytes,
+                                            std::array<Vst::AudioBusBuffers, maxBuses>& copy,
+                                            std::array<std::array<void*, maxChannels>, maxBuses>& channels)
+    {
+        if (buses == nullptr)
+            return nullptr;
+
+        for (int32 bus = 0; bus < count; ++bus)
+        {
+            auto& b = copy[(size_t) bus];
+            b = buses[bus];
+
+            // Both sample sizes share the one pointer to the channels.
+            auto** host = reinterpret_cast<char**> (buses[bus].channelBuffers32);
+            if (host == nullptr)
+                continue;
+
+            for (int32 c = 0; c < b.numChannels; ++c)
+                channels[(size_t) bus][(size_t) c] = host[c] != nullptr ? host[c] + (size_t) offset * sampleBytes : nullptr;
+
+            b.channelBuffers32 = reinterpret_cast<Vst::Sample32**> (channels[(size_t) bus].data());
+        }
+
+        return copy.data();
+    }
+
+    // One block as the host arranged its channels: the framework's, but for a bus that
+    // brings more channels than were arranged.
+    tresult processArranged (Vst::ProcessData& data)
     {
         const auto inputs = fit (data.inputs, data.numInputs, arrangedInputs);
         const auto outputs = fit (data.outputs, data.numOutputs, arrangedOutputs);
@@ -162,7 +439,6 @@ public:
         return result;
     }
 
-private:
     using Counts = std::array<std::atomic<int32>, maxBuses>;
 
     void readArrangement()
@@ -245,6 +521,89 @@ private:
     Vst::IAudioProcessor* processor = nullptr;
     std::atomic<uint32> references { 1 };
     Counts arrangedInputs {}, arrangedOutputs {};
+    std::atomic<int32> maxBlock { firstMaxBlock };
+    ChangesPiece changes;
+};
+
+// The framework's edit controller, but for a value that is no number.
+class Controller final : public Vst::IEditController
+{
+public:
+    // Takes over the reference to the framework's controller.
+    explicit Controller (Vst::IEditController* frameworkController) : inner (frameworkController) {}
+    ~Controller() { inner->release(); }
+
+    tresult PLUGIN_API queryInterface (const TUID requested, void** obj) override
+    {
+        if (sameIid (requested, FUnknown::iid) || sameIid (requested, IPluginBase::iid) || sameIid (requested, Vst::IEditController::iid))
+        {
+            addRef();
+            *obj = static_cast<Vst::IEditController*> (this);
+            return kResultOk;
+        }
+
+        return inner->queryInterface (requested, obj);
+    }
+
+    uint32 PLUGIN_API addRef() override { return ++references; }
+
+    uint32 PLUGIN_API release() override
+    {
+        const auto left = --references;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    tresult PLUGIN_API setParamNormalized (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        return std::isfinite (value) ? inner->setParamNormalized (id, value) : kInvalidArgument;
+    }
+
+    tresult PLUGIN_API initialize (FUnknown* context) override { return inner->initialize (context); }
+    tresult PLUGIN_API terminate() override { return inner->terminate(); }
+    tresult PLUGIN_API setComponentState (IBStream* state) override { return inner->setComponentState (state); }
+    tresult PLUGIN_API setState (IBStream* state) override { return inner->setState (state); }
+    tresult PLUGIN_API getState (IBStream* state) override { return inner->getState (state); }
+    int32 PLUGIN_API getParameterCount() override { return inner->getParameterCount(); }
+
+    tresult PLUGIN_API getParameterInfo (int32 index, Vst::ParameterInfo& info) override
+    {
+        return inner->getParameterInfo (index, info);
+    }
+
+    tresult PLUGIN_API getParamStringByValue (Vst::ParamID id, Vst::ParamValue value, Vst::String128 text) override
+    {
+        return inner->getParamStringByValue (id, value, text);
+    }
+
+    tresult PLUGIN_API getParamValueByString (Vst::ParamID id, Vst::TChar* text, Vst::ParamValue& value) override
+    {
+        return inner->getParamValueByString (id, text, value);
+    }
+
+    Vst::ParamValue PLUGIN_API normalizedParamToPlain (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        return inner->normalizedParamToPlain (id, value);
+    }
+
+    Vst::ParamValue PLUGIN_API plainParamToNormalized (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        return inner->plainParamToNormalized (id, value);
+    }
+
+    Vst::ParamValue PLUGIN_API getParamNormalized (Vst::ParamID id) override { return inner->getParamNormalized (id); }
+
+    tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
+    {
+        return inner->setComponentHandler (handler);
+    }
+
+    IPlugView* PLUGIN_API createView (FIDString name) override { return inner->createView (name); }
+
+private:
+    Vst::IEditController* inner = nullptr;
+    std::atomic<uint32> references { 1 };
 };
 
 class Factory final : public IPluginFactory3
@@ -296,7 +655,8 @@ public:
 
     tresult PLUGIN_API createInstance (FIDString cid, FIDString requested, void** obj) override
     {
-        // The audio class is made as a component and wrapped; any other class as asked.
+        // The audio class is made as a component and wrapped, the controller class as a
+        // controller and wrapped; any other class as asked.
         void* created = nullptr;
 
         if (inner->createInstance (cid, Vst::IComponent::iid, &created) == kResultOk && created != nullptr)
@@ -304,6 +664,14 @@ public:
             auto* component = new Component (static_cast<Vst::IComponent*> (created));
             const auto result = component->queryInterface (requested, obj);
             component->release();
+            return result;
+        }
+
+        if (inner->createInstance (cid, Vst::IEditController::iid, &created) == kResultOk && created != nullptr)
+        {
+            auto* controller = new Controller (static_cast<Vst::IEditController*> (created));
+            const auto result = controller->queryInterface (requested, obj);
+            controller->release();
             return result;
         }
 

@@ -217,3 +217,39 @@ TEST (EditorMeterAlone, WithoutAProcessorTheBarsKeepTheirLevels)
     EXPECT_FLOAT_EQ (meter.displayLevel[1], -12.0f);
     EXPECT_EQ (meter.getTimerInterval(), VolumeMeter::fastPeriodMs); // the rate control still runs
 }
+
+TEST (EditorMeterMono, OnAMonoInsertBothBarsOfASideShowItsOneChannel)
+{
+    // As the mono LV2 and a VST3 on a mono track run the processor: one channel in and
+    // out. A 1 kHz tone at +3.5 dB true peak, the output 20 dB lower.
+    VelariAudioProcessor processor;
+    const auto mono = juce::AudioChannelSet::mono();
+    ASSERT_TRUE (processor.setBusesLayout ({ { mono }, { mono } }));
+    processor.setRateAndBufferSizeDetails (48000.0, 480);
+    processor.prepareToPlay (48000.0, 480);
+    ASSERT_EQ (processor.getMeterLevels().size(), 2);
+    editor_test::parameter (processor, "Output Gain").setValueNotifyingHost (0.0f); // -20 dB
+
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 20; ++block)
+    {
+        juce::AudioBuffer<float> buffer (1, 480);
+        for (int i = 0; i < 480; ++i)
+            buffer.setSample (0, i, 1.5f * (float) std::sin (2.0 * M_PI * 1000.0 * (block * 480 + i) / 48000.0));
+        processor.processBlock (buffer, midi);
+    }
+
+    VolumeMeter meter;
+    meter.processor = &processor;
+    meter.timerCallback();
+
+    const float input = 20.0f * std::log10 (1.5f);
+    EXPECT_NEAR (meter.displayLevel[0], 0.0f, 1e-6f); // above full scale: the bar is full
+    EXPECT_EQ (meter.displayLevel[1], meter.displayLevel[0]);
+    EXPECT_NEAR (meter.displayLevel[2], input - 20.0f, 1.5f);
+    EXPECT_EQ (meter.displayLevel[3], meter.displayLevel[2]);
+
+    // The readouts: the input's peak and the output's.
+    EXPECT_NEAR (meter.overPeak[0], input, 0.2f);
+    EXPECT_NEAR (meter.overPeak[1], input - 20.0f, 1.5f);
+}

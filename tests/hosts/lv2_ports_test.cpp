@@ -1,7 +1,12 @@
+#include "../allocation_counter.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "lv2/atom/atom.h"
+#include "lv2/atom/forge.h"
+#include "lv2/atom/util.h"
+#include "lv2/patch/patch.h"
 #include "lv2/buf-size/buf-size.h"
 #include "lv2/core/lv2.h"
 #include "lv2/instance-access/instance-access.h"
@@ -18,6 +23,8 @@
 #undef Bool
 #undef Status
 
+#include <array>
+#include <cstring>
 #include <map>
 
 // The LV2 bundle's plug-in driven as a host drives it, through the C interface: what its
@@ -32,10 +39,19 @@ constexpr uint32_t firstParameterPort = 9; // after 4 audio, 2 atom, latency, fr
 constexpr uint32_t depthPort = firstParameterPort + 2;
 constexpr uint32_t depthEqPort = firstParameterPort + 3;
 
+// What a host hands the plug-in on instantiation.
+struct Setup
+{
+    int64_t maxBlock = blockSize;
+    bool maxBlockAsLong = false; // an atom:Long, as some hosts give it, rather than an atom:Int
+    uint32_t bufferLength = blockSize;
+    bool connectPorts = true;
+};
+
 class Host
 {
 public:
-    Host()
+    explicit Host (Setup s = {}) : setup (s)
     {
         library = dlopen (BRUMMEL_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr)
@@ -44,33 +60,44 @@ public:
         const auto getDescriptor = reinterpret_cast<const LV2_Descriptor* (*) (uint32_t)> (dlsym (library, "lv2_descriptor"));
         descriptor = getDescriptor (0);
 
-        options[0] = { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), map (LV2_ATOM__Int), &maxBlock };
+        maxBlock32 = (int32_t) setup.maxBlock;
+        if (setup.maxBlockAsLong)
+            options[0] = { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int64_t), map (LV2_ATOM__Long), &setup.maxBlock };
+        else
+            options[0] = { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), map (LV2_ATOM__Int), &maxBlock32 };
         options[1] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
 
-        const auto bundle = juce::File (BRUMMEL_LV2_BINARY).getParentDirectory().getFullPathName() + "/";
-        handle = descriptor->instantiate (descriptor, rate, bundle.toRawUTF8(), features);
+        handle = descriptor->instantiate (descriptor, rate, bundle().toRawUTF8(), features);
         if (handle == nullptr)
             throw std::runtime_error ("the plug-in did not instantiate");
 
-        for (uint32_t c = 0; c < 4; ++c)
-            descriptor->connect_port (handle, c, audio[c]);
-
-        descriptor->connect_port (handle, 4, &atomIn);
-        descriptor->connect_port (handle, 5, atomOut.data());
-        descriptor->connect_port (handle, 6, &latency);
-        descriptor->connect_port (handle, 7, &freeWheeling);
-        descriptor->connect_port (handle, 8, &enabled);
+        for (auto& a : audio)
+            a.assign (setup.bufferLength, 0.0f);
 
         const float defaults[] = { 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f };
         for (uint32_t i = 0; i < 7; ++i)
-        {
             controls[i] = defaults[i];
-            descriptor->connect_port (handle, firstParameterPort + i, &controls[i]);
+
+        if (setup.connectPorts)
+        {
+            for (uint32_t c = 0; c < 4; ++c)
+                descriptor->connect_port (handle, c, audio[c].data());
+
+            descriptor->connect_port (handle, 4, atomIn.data());
+            descriptor->connect_port (handle, 5, atomOut.data());
+            descriptor->connect_port (handle, 6, &latency);
+            descriptor->connect_port (handle, 7, &freeWheeling);
+            descriptor->connect_port (handle, 8, &enabled);
+
+            for (uint32_t i = 0; i < 7; ++i)
+                descriptor->connect_port (handle, firstParameterPort + i, &controls[i]);
         }
 
-        atomIn.atom = { sizeof (LV2_Atom_Sequence_Body), map (LV2_ATOM__Sequence) };
+        clearEvents();
         descriptor->activate (handle);
     }
+
+    static juce::String bundle() { return juce::File (BRUMMEL_LV2_BINARY).getParentDirectory().getFullPathName() + "/"; }
 
     ~Host()
     {
@@ -79,12 +106,45 @@ public:
         dlclose (library);
     }
 
-    void run()
+    void run (uint32_t samples = blockSize)
     {
         auto* out = reinterpret_cast<LV2_Atom_Sequence*> (atomOut.data());
-        out->atom = { (uint32_t) atomOut.size() - (uint32_t) sizeof (LV2_Atom), map (LV2_ATOM__Chunk) };
-        descriptor->run (handle, blockSize);
+        out->atom = { (uint32_t) (atomOut.size() * sizeof (uint64_t) - sizeof (LV2_Atom)), chunkType };
+        descriptor->run (handle, samples);
+        clearEvents();
     }
+
+    // A patch:Set of one of the framework's parameter properties, sent with the next run.
+    void sendPatchSet (const char* id, float value)
+    {
+        // The framework's property for a parameter: its ID escaped as a URL parameter and
+        // then as a Turtle name.
+        auto name = juce::URL::addEscapeChars (id, true);
+        for (auto& c : { '%', '+', '.' })
+            name = name.replaceCharacter (c, '_');
+        const auto property = map ((juce::String (descriptor->URI) + ":" + name).toRawUTF8());
+
+        std::array<uint8_t, 512> body {};
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init (&forge, &mapFeature);
+        lv2_atom_forge_set_buffer (&forge, body.data(), body.size());
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_object (&forge, &frame, 0, map (LV2_PATCH__Set));
+        lv2_atom_forge_key (&forge, map (LV2_PATCH__property));
+        lv2_atom_forge_urid (&forge, property);
+        lv2_atom_forge_key (&forge, map (LV2_PATCH__value));
+        lv2_atom_forge_float (&forge, value);
+        lv2_atom_forge_pop (&forge, &frame);
+
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atomIn.data());
+        const auto* object = reinterpret_cast<const LV2_Atom*> (body.data());
+        auto* event = lv2_atom_sequence_end (&sequence->body, sequence->atom.size);
+        event->time.frames = 0;
+        std::memcpy (&event->body, object, sizeof (LV2_Atom) + object->size);
+        sequence->atom.size += (uint32_t) lv2_atom_pad_size (sizeof (LV2_Atom_Event) + object->size);
+    }
+
+    float* audioPort (uint32_t port) { return audio[port].data(); }
 
     float& control (uint32_t port) { return controls[port - firstParameterPort]; }
 
@@ -157,16 +217,25 @@ private:
     void* library = nullptr;
     std::map<std::string, LV2_URID> urids;
     std::map<uint32_t, std::string> stored;
-    int32_t maxBlock = (int32_t) blockSize;
     LV2_Options_Option options[2] {};
     LV2_Feature mapFeatureEntry { LV2_URID__map, &mapFeature };
     LV2_Feature optionsEntry { LV2_OPTIONS__options, options };
     LV2_Feature boundedEntry { LV2_BUF_SIZE__boundedBlockLength, nullptr };
     const LV2_Feature* features[4] { &mapFeatureEntry, &optionsEntry, &boundedEntry, nullptr };
 
-    float audio[4][blockSize] {};
-    LV2_Atom_Sequence atomIn {};
-    std::vector<uint8_t> atomOut = std::vector<uint8_t> (16384);
+    void clearEvents()
+    {
+        auto* in = reinterpret_cast<LV2_Atom_Sequence*> (atomIn.data());
+        in->atom = { sizeof (LV2_Atom_Sequence_Body), sequenceType };
+        in->body = { 0, 0 };
+    }
+
+    Setup setup;
+    LV2_URID chunkType = map (LV2_ATOM__Chunk), sequenceType = map (LV2_ATOM__Sequence);
+    int32_t maxBlock32 = 0;
+    std::vector<float> audio[4];
+    std::vector<uint64_t> atomIn = std::vector<uint64_t> (512);
+    std::vector<uint64_t> atomOut = std::vector<uint64_t> (2048);
     float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
     float controls[7] {};
 };
@@ -292,8 +361,282 @@ TEST (Lv2Ports, TheEditorWritesTheProcessorsValuesToThePorts)
     host.run();
     EXPECT_FLOAT_EQ (host.saved ("Depth"), 7.5f);
 
+    // The host moves a port and shows the editor before the plug-in's next run: the
+    // editor does not answer with the value the processor still holds, which would undo
+    // the host's change at the run after.
+    written.values.clear();
+    for (float v : { -9.0f, 4.0f, 11.5f })
+    {
+        host.control (depthPort) = v;
+        ui->port_event (uiHandle, depthPort, sizeof (float), 0, &v);
+        idle->idle (uiHandle);
+        EXPECT_TRUE (written.values.empty()) << v;
+        host.run();
+        idle->idle (uiHandle);
+        EXPECT_TRUE (written.values.empty()) << v;
+        EXPECT_FLOAT_EQ (host.saved ("Depth"), v);
+    }
+
     ui->cleanup (uiHandle);
     dlclose (library);
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
+}
+
+namespace
+{
+constexpr uint32_t inputGainPort = firstParameterPort;
+constexpr uint32_t bypassPort = firstParameterPort + 6;
+
+// The state's own string property, as a damaged session or preset file may hold it.
+std::map<uint32_t, std::string> withStateText (Host& host, std::map<uint32_t, std::string> state, const std::string& text)
+{
+    for (auto& [key, value] : state)
+        value = text + '\0';
+    juce::ignoreUnused (host);
+    return state;
+}
+} // namespace
+
+TEST (Lv2Ports, ARestoreReadsBackExactlyWhicheverOrderTheHostMovesThePortsIn)
+{
+    // The state holds Depth 7.5 and Input Gain 3.37 dB; the host's ports are moved to other
+    // values before or after the restore, with or without a run in between. A port moved
+    // before the restore never counts; one moved after it does.
+    enum class Step
+    {
+        movePorts,
+        run,
+        restore,
+        writeStatesValues // as a host restores the ports the state holds, after the plug-in's own state
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+        float depth, inputGain;
+    };
+
+    using S = Step;
+    const Case cases[] = {
+        { "moved and run, then restored", { S::movePorts, S::run, S::restore, S::run, S::run }, 7.5f, 3.37f },
+        { "moved, then restored before a run", { S::movePorts, S::restore, S::run, S::run }, 7.5f, 3.37f },
+        { "restored, then the state's port values written", { S::movePorts, S::run, S::restore, S::writeStatesValues, S::run, S::run }, 7.5f, 3.37f },
+        { "restored, run, then moved", { S::restore, S::run, S::movePorts, S::run }, -3.0f, -12.5f },
+        { "restored, then moved before a run", { S::run, S::restore, S::movePorts, S::run }, -3.0f, -12.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Host host;
+        host.control (depthPort) = 7.5f;
+        host.control (inputGainPort) = 3.37f;
+        host.run();
+        const auto state = host.saveAll();
+        const float savedGain = host.saved ("Input Gain");
+
+        host.control (depthPort) = 1.0f;
+        host.control (inputGainPort) = 0.5f;
+        host.run();
+
+        for (auto step : c.steps)
+        {
+            switch (step)
+            {
+                case S::movePorts:
+                    host.control (depthPort) = -3.0f;
+                    host.control (inputGainPort) = -12.5f;
+                    break;
+                case S::run: host.run(); break;
+                case S::restore: ASSERT_EQ (host.restore (state), LV2_STATE_SUCCESS); break;
+                case S::writeStatesValues:
+                    host.control (depthPort) = 7.5f;
+                    host.control (inputGainPort) = 3.37f;
+                    break;
+            }
+        }
+
+        EXPECT_EQ (host.saved ("Depth"), c.depth);
+        EXPECT_EQ (host.saved ("Input Gain"), c.inputGain == 3.37f ? savedGain : c.inputGain);
+    }
+}
+
+TEST (Lv2Ports, ADamagedStateIsRefusedAndChangesNothing)
+{
+    Host host;
+    host.control (depthPort) = 4.5f;
+    host.run();
+    const auto state = host.saveAll();
+
+    // Sizes that are negative, beyond 2^31, beyond the reader's 1 MiB or beyond what the
+    // text carries, and text that is no size at all.
+    const std::string damaged[] = { "-5.ABCD", "-1.", "4294967295.A", "3000000000.AAAA", "18446744073709551621.AA", "2000000." + std::string (2700000, 'A'), "100.ABCD", ".ABCD", "12", "", " 5.ABCDEFGH", "+5.ABCDEFGH" };
+
+    for (const auto& text : damaged)
+    {
+        SCOPED_TRACE (text.substr (0, 24));
+        EXPECT_NE (host.restore (withStateText (host, state, text)), LV2_STATE_SUCCESS);
+        host.run();
+        EXPECT_FLOAT_EQ (host.saved ("Depth"), 4.5f);
+    }
+
+    // A sane state is still taken.
+    host.control (depthPort) = -2.0f;
+    host.run();
+    ASSERT_EQ (host.restore (state), LV2_STATE_SUCCESS);
+    host.run();
+    EXPECT_FLOAT_EQ (host.saved ("Depth"), 4.5f);
+}
+
+TEST (Lv2Ports, AnyMaximumBlockLengthInstantiatesAndSoundsTheSame)
+{
+    // Whatever maximum the host names, the plug-in loads at once, and runs of any length
+    // sound as the same stream in runs the host announced.
+    constexpr uint32_t length = 3 * 20000;
+
+    size_t allocations = 0;
+    const auto stream = [&allocations] (Host& host, uint32_t runLength) {
+        std::vector<float> out;
+        out.reserve (2 * length);
+        host.control (depthPort) = 9.0f;
+        for (uint32_t done = 0; done < length; done += runLength)
+        {
+            const auto n = std::min (runLength, length - done);
+            for (uint32_t i = 0; i < n; ++i)
+            {
+                host.audioPort (0)[i] = (float) (0.3 * std::sin ((done + i) * 0.031));
+                host.audioPort (1)[i] = (float) (0.2 * std::sin ((done + i) * 0.017));
+            }
+            AllocationCounter counter;
+            host.run (n);
+            if (done > 0)
+                allocations += counter.count();
+            out.insert (out.end(), host.audioPort (2), host.audioPort (2) + n);
+            out.insert (out.end(), host.audioPort (3), host.audioPort (3) + n);
+        }
+        return out;
+    };
+
+    Host reference (Setup { 512, false, 512 });
+    const auto expected = stream (reference, 512);
+
+    struct Case
+    {
+        int64_t maxBlock;
+        bool asLong;
+        uint32_t runLength;
+    };
+    const Case cases[] = { { -1, false, 4096 }, { 0, false, 20000 }, { 1, false, 700 }, { 256, false, 1000 }, { 2147483647, false, 20000 }, { 2147483648, true, 20000 }, { int64_t (1) << 40, true, 512 }, { -5, true, 333 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "maximum " << c.maxBlock << ", runs of " << c.runLength);
+        const auto started = std::chrono::steady_clock::now();
+        Host host (Setup { c.maxBlock, c.asLong, c.runLength });
+        EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (5));
+
+        const auto out = stream (host, c.runLength);
+        ASSERT_EQ (out.size(), expected.size());
+
+        // The two are interleaved per run; compare channel by channel.
+        const auto channel = [] (const std::vector<float>& v, uint32_t runLength, int which) {
+            std::vector<float> r;
+            for (size_t done = 0; done < length; done += runLength)
+            {
+                const auto n = std::min<size_t> (runLength, length - done);
+                const auto* first = v.data() + 2 * done + (size_t) which * n;
+                r.insert (r.end(), first, first + n);
+            }
+            return r;
+        };
+
+        for (int which = 0; which < 2; ++which)
+            EXPECT_TRUE (channel (out, c.runLength, which) == channel (expected, 512, which)) << "output " << which;
+
+        EXPECT_EQ (allocations, 0u);
+        allocations = 0;
+    }
+}
+
+TEST (Lv2Ports, ANonFiniteValueLeavesTheParameterAsItWas)
+{
+    struct Case
+    {
+        const char* id;
+        uint32_t port;
+        float finite; // taken, to show the message reached the parameter
+    };
+    const Case cases[] = { { "Bypass", bypassPort, 1.0f }, { "Depth EQ Switch", firstParameterPort + 4, 0.0f }, { "Depth", depthPort, 6.0f }, { "Input Gain", inputGainPort, -4.0f } };
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        Host host;
+        host.run();
+        const float before = host.saved (c.id);
+
+        for (float v : bad)
+        {
+            host.sendPatchSet (c.id, v);
+            host.run();
+            EXPECT_EQ (host.saved (c.id), before) << "patch:Set " << v;
+
+            host.control (c.port) = v;
+            host.run();
+            EXPECT_EQ (host.saved (c.id), before) << "port " << v;
+            host.control (c.port) = before;
+            host.run();
+        }
+
+        host.sendPatchSet (c.id, c.finite);
+        host.run();
+        EXPECT_EQ (host.saved (c.id), c.finite);
+    }
+}
+
+TEST (Lv2Ports, ACarelessHostIsRefusedOrHeardAsSilence)
+{
+    void* library = dlopen (BRUMMEL_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (library, nullptr);
+    const auto* descriptor = reinterpret_cast<const LV2_Descriptor* (*) (uint32_t)> (dlsym (library, "lv2_descriptor")) (0);
+    EXPECT_EQ (descriptor->instantiate (descriptor, rate, Host::bundle().toRawUTF8(), nullptr), nullptr);
+    const LV2_Feature* none[] = { nullptr };
+    EXPECT_EQ (descriptor->instantiate (descriptor, rate, Host::bundle().toRawUTF8(), none), nullptr);
+    dlclose (library);
+
+    // Run before any port is connected.
+    {
+        Host unconnected (Setup { blockSize, false, blockSize, false });
+        unconnected.run();
+        unconnected.run();
+    }
+
+    // An input and the event output left unconnected: the input is heard as silence, and
+    // the control ports still work.
+    Host careless, silent;
+    careless.descriptor->connect_port (careless.handle, 0, nullptr);
+    careless.descriptor->connect_port (careless.handle, 5, nullptr);
+
+    for (int block = 0; block < 40; ++block)
+    {
+        for (auto* host : { &careless, &silent })
+        {
+            for (uint32_t i = 0; i < blockSize; ++i)
+            {
+                host->audioPort (0)[i] = host == &careless ? 0.7f : 0.0f; // not connected: never read
+                host->audioPort (1)[i] = (float) (0.25 * std::sin ((block * (int) blockSize + (int) i) * 0.05));
+            }
+            host->control (depthPort) = 8.0f;
+            host->run();
+        }
+
+        for (uint32_t c = 2; c < 4; ++c)
+            ASSERT_TRUE (std::equal (careless.audioPort (c), careless.audioPort (c) + blockSize, silent.audioPort (c)))
+                << "block " << block << ", output " << c;
+    }
+
+    EXPECT_FLOAT_EQ (careless.saved ("Depth"), 8.0f);
 }

@@ -1,5 +1,7 @@
+#include "../allocation_counter.h"
 #include "hosted_blocks.h"
 #include "vst3_bundle.h"
+#include "vst3_raw_host.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -364,5 +366,145 @@ TEST (Vst3Host, HostBypassAndOurBypassBothPassTheDelayedInput)
         const auto resumed = run (*instance, 8);
         EXPECT_FALSE (isDelayedInput (resumed, latency)) << set.getDescription();
         EXPECT_TRUE (allFinite (resumed.out));
+    }
+}
+
+namespace
+{
+// Two tones per channel, long enough for any of the cases below.
+std::vector<std::vector<float>> rawProgramme (int length)
+{
+    std::vector<std::vector<float>> channels (2, std::vector<float> ((size_t) length));
+    for (size_t c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            channels[c][(size_t) i] = (float) (0.3 * std::sin (2.0 * M_PI * (330.0 + 40.0 * (double) c) * i / rate) + 0.1 * std::sin (2.0 * M_PI * 2900.0 * i / rate));
+    return channels;
+}
+
+struct Change
+{
+    const char* parameter;
+    int position; // in the stream
+    double value;
+};
+
+// Runs the stream through the plug-in in blocks of blockLength, each cut into pieces of
+// at most pieceLength, with every change handed over in the piece it falls in. Counts
+// what the plug-in allocates after its first block.
+std::vector<std::vector<float>> runRaw (vst3_raw::Plugin& plugin, std::vector<std::vector<float>> channels, int blockLength,
+                                        int pieceLength, const std::vector<Change>& changes, size_t* allocations = nullptr)
+{
+    const int length = (int) channels[0].size();
+
+    for (int block = 0; block < length; block += blockLength)
+        for (int start = block; start < std::min (length, block + blockLength); start += pieceLength)
+        {
+            const int count = std::min ({ pieceLength, length - start, block + blockLength - start });
+            vst3_raw::Changes pieceChanges;
+            for (const auto& c : changes)
+                if (c.position >= start && c.position < start + count)
+                    pieceChanges.add (plugin.id (c.parameter), c.position - start, c.value);
+
+            AllocationCounter counter;
+            EXPECT_EQ (plugin.process (channels, start, count, &pieceChanges), Steinberg::kResultOk);
+            if (allocations != nullptr && start > 0)
+                *allocations += counter.count();
+        }
+
+    return channels;
+}
+} // namespace
+
+TEST (Vst3Host, ABlockLongerThanAnnouncedSoundsAsTheStreamCutToTheMaximum)
+{
+    // A host announces a maximum and sends longer blocks, or announces none at all; the
+    // same stream in blocks no longer than the maximum is the reference, bit for bit.
+    struct Case
+    {
+        int announced, hostBlock, maximum;
+    };
+    const Case cases[] = { { 512, 600, 512 }, { 512, 1500, 512 }, { 64, 4096, 64 }, { 0, 20000, 16384 }, { -1, 20000, 16384 }, { 2147483647, 40000, 16384 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "announced " << c.announced << ", blocks of " << c.hostBlock);
+        const int length = 3 * c.hostBlock + c.hostBlock / 3;
+        const auto input = rawProgramme (length);
+        // Inside blocks, at their starts and on the pieces' edges.
+        const std::vector<Change> changes { { "Depth", length / 7, 0.9 }, { "Output Gain", c.hostBlock, 0.3 }, { "Depth EQ", c.maximum, 0.8 }, { "Depth", 2 * c.hostBlock + c.maximum / 2, 0.2 }, { "Depth EQ Switch", length - 3, 0.0 } };
+
+        vst3_raw::Plugin oversized, reference;
+        oversized.start (c.announced);
+        reference.start (c.maximum);
+
+        size_t allocations = 0;
+        const auto out = runRaw (oversized, input, c.hostBlock, c.hostBlock, changes, &allocations);
+        const auto expected = runRaw (reference, input, c.hostBlock, c.maximum, changes);
+
+        int differing = 0;
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < (size_t) length; ++i)
+                differing += out[ch][i] != expected[ch][i];
+
+        EXPECT_EQ (differing, 0);
+        EXPECT_NE (out[0], input[0]); // processed, not passed through
+        EXPECT_EQ (allocations, 0u);
+    }
+}
+
+TEST (Vst3Host, ABlockOfNegativeLengthIsIgnored)
+{
+    vst3_raw::Plugin plugin;
+    plugin.start (512);
+    auto channels = rawProgramme (1024);
+    const auto before = channels;
+
+    EXPECT_NE (plugin.process (channels, 0, -1, nullptr), Steinberg::kResultOk);
+    EXPECT_NE (plugin.process (channels, 0, std::numeric_limits<Steinberg::int32>::min(), nullptr), Steinberg::kResultOk);
+    EXPECT_EQ (channels, before);
+    EXPECT_EQ (plugin.process (channels, 0, 512, nullptr), Steinberg::kResultOk);
+}
+
+TEST (Vst3Host, ANonFiniteValueFromTheHostLeavesEveryParameterAsItWas)
+{
+    // One plug-in is sent NaN and infinities for every parameter, in its blocks and through
+    // its controller; it sounds, reads and saves as one that was sent nothing.
+    vst3_raw::Plugin sent, untouched;
+    sent.start (512);
+    untouched.start (512);
+
+    const double bad[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity() };
+    auto a = rawProgramme (16 * 512), b = a;
+
+    for (int block = 0; block < 16; ++block)
+    {
+        vst3_raw::Changes changes;
+        if (block % 4 == 1)
+            for (auto id : sent.allIds)
+                changes.add (id, 100, bad[(size_t) (block / 4) % 3]);
+
+        if (block % 4 == 2)
+            for (auto id : sent.allIds)
+            {
+                const auto before = sent.controller->getParamNormalized (id);
+                EXPECT_NE (sent.controller->setParamNormalized (id, bad[(size_t) (block / 4) % 3]), Steinberg::kResultOk) << id;
+                EXPECT_EQ (sent.controller->getParamNormalized (id), before) << id;
+            }
+
+        EXPECT_EQ (sent.process (a, block * 512, 512, &changes), Steinberg::kResultOk);
+        EXPECT_EQ (untouched.process (b, block * 512, 512, nullptr), Steinberg::kResultOk);
+    }
+
+    EXPECT_EQ (a, b);
+
+    const auto text = sent.stateText();
+    EXPECT_EQ (text, untouched.stateText());
+    EXPECT_EQ (text.find ("nan"), std::string::npos) << text;
+    EXPECT_EQ (text.find ("inf"), std::string::npos) << text;
+
+    for (auto id : sent.allIds)
+    {
+        EXPECT_TRUE (std::isfinite (sent.controller->getParamNormalized (id))) << id;
+        EXPECT_EQ (sent.controller->getParamNormalized (id), untouched.controller->getParamNormalized (id)) << id;
     }
 }

@@ -139,7 +139,7 @@ void applySetting (VelariAudioProcessor& p, const juce::String& id, const juce::
     }
 
     const auto& range = param->getNormalisableRange();
-    const bool isSwitch = dynamic_cast<juce::AudioParameterBool*> (param) != nullptr;
+    const bool isSwitch = param->isBoolean();
     float v = 0.0f;
 
     if (isSwitch && ! text.containsOnly ("0123456789.-+"))
