@@ -91,8 +91,8 @@ int hostIndexOf (const host_simulation::Insert& insert, const char* identifier)
 
 TEST (HostIdentity, IsTheOneHostsAndProjectsKnow)
 {
-    // Every format takes these from the build (CMakeLists.txt); hosts find the plug-in
-    // and its saved projects by them, so a change there would orphan every project.
+    // Every format takes these from the build (CMakeLists.txt); hosts list the plug-in
+    // and find it again in saved projects by them, so they must not drift.
     struct Case
     {
         const char* what;

@@ -322,8 +322,8 @@ struct Peaks
     PeakTracker input, output;
 };
 
-// The input where the engine meters it: after Input Gain, which glides to each value a
-// block brings over the engine's ramp, as in the engine.
+// The input where the engine meters it: after Input Gain, which the engine glides to each
+// block's value over its ramp, and so does this.
 class InputGain
 {
 public:
