@@ -11,8 +11,7 @@
 // changes back to the ports through the UI, so the host's controls follow it.
 //
 // The framework sizes its buffers for the host's maximum block length, which is bounded
-// here, and longer runs are cut into pieces of it. Its state string is checked before
-// the framework decodes it.
+// here. Its state string is checked before the framework decodes it.
 //
 // A second plug-in in the same bundle, "The Brummel (Mono)", has one input and one
 // output: a host gives a stereo plug-in on a mono track silence on the second input,
@@ -27,10 +26,12 @@
 #include "plugin/state.h"
 
 #include "lv2/atom/atom.h"
+#include "lv2/atom/util.h"
 #include "lv2/buf-size/buf-size.h"
 #include "lv2/core/lv2.h"
 #include "lv2/instance-access/instance-access.h"
 #include "lv2/options/options.h"
+#include "lv2/patch/patch.h"
 #include "lv2/state/state.h"
 #include "lv2/ui/ui.h"
 #include "lv2/urid/urid.h"
@@ -94,7 +95,7 @@ juce::RangedAudioParameter* ranged (juce::AudioProcessor& processor, size_t inde
 }
 
 // The largest block the framework is told of: it sizes its buffers for the host's
-// maximum, which a host may give as -1 or 2^31. Longer runs are cut into pieces of this.
+// maximum, which a host may give as -1 or 2^31, and grows them for a longer run.
 int boundedBlockLength (int64_t announced) noexcept
 {
     return announced >= 1 && announced <= DepthEngine::largestBlock ? (int) announced : DepthEngine::largestBlock;
@@ -150,17 +151,24 @@ struct Instance
                 seen[i] = *ports[i];
     }
 
-    // Runs the framework over the host's buffers in pieces it was sized for. A missing
-    // audio input is heard as silence, a missing output is not written, and the
-    // framework's events go to a buffer of our own when the host gave none; the host's
-    // events are taken with the first piece only.
+    // Runs the framework over the host's buffers. A missing audio input is heard as
+    // silence, a missing output is not written, and the framework's events go to a
+    // buffer of our own when the host gave none. Only a run that must hear silence for a
+    // missing input and is longer than the silence is cut, in pieces that take the
+    // host's events with the first: the framework reallocates its buffer whenever a run
+    // is longer than the one before.
     void runInPieces (uint32_t samples) noexcept
     {
+        bool inputMissing = false;
+        for (int port = 0; port < layout.audioInputs; ++port)
+            inputMissing = inputMissing || audio[(size_t) port] == nullptr;
+
+        const auto longest = inputMissing ? (uint32_t) silence.size() : samples;
         uint32_t done = 0;
 
         do
         {
-            const auto count = std::min (samples - done, (uint32_t) maxBlock);
+            const auto count = std::min (samples - done, longest);
 
             for (int port = 0; port < layout.audioPorts(); ++port)
             {
@@ -176,11 +184,61 @@ struct Instance
                 events->atom = { (uint32_t) (spareSequenceBytes - sizeof (LV2_Atom)), 0 };
 
             framework()->connect_port (inner, (uint32_t) layout.frameworkIndex (layout.atomInput()),
-                                       const_cast<LV2_Atom_Sequence*> (done == 0 ? atomInput : nullptr));
+                                       const_cast<LV2_Atom_Sequence*> (done == 0 ? hostEvents() : nullptr));
             framework()->connect_port (inner, (uint32_t) layout.frameworkIndex (layout.atomOutput()), events);
             framework()->run (inner, count);
             done += count;
         } while (done < samples);
+    }
+
+    // The host's events without a patch:Set whose value is no number, which the framework
+    // would clamp to an end of the range. A sequence too long to copy is passed as it is.
+    const LV2_Atom_Sequence* hostEvents() noexcept
+    {
+        if (atomInput == nullptr || atomInput->atom.type != urids.sequence)
+            return atomInput;
+
+        bool clean = true;
+        LV2_ATOM_SEQUENCE_FOREACH (atomInput, event)
+        clean = clean && ! isNonFiniteSet (event->body);
+
+        const auto capacity = (uint32_t) (filteredEvents.size() * sizeof (uint64_t) - sizeof (LV2_Atom));
+        if (clean || atomInput->atom.size > capacity)
+            return atomInput;
+
+        auto* copy = reinterpret_cast<LV2_Atom_Sequence*> (filteredEvents.data());
+        copy->atom = { sizeof (LV2_Atom_Sequence_Body), atomInput->atom.type };
+        copy->body = atomInput->body;
+
+        LV2_ATOM_SEQUENCE_FOREACH (atomInput, event)
+        if (! isNonFiniteSet (event->body))
+            lv2_atom_sequence_append_event (copy, capacity, event);
+
+        return copy;
+    }
+
+    bool isNonFiniteSet (const LV2_Atom& body) const noexcept
+    {
+        if (body.type != urids.object && body.type != urids.blank)
+            return false;
+
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&body);
+        if (object->body.otype != urids.patchSet)
+            return false;
+
+        LV2_ATOM_OBJECT_FOREACH (object, property)
+        {
+            if (property->key != urids.patchValue)
+                continue;
+
+            const auto& value = property->value;
+            if (value.type == urids.floatType && value.size == sizeof (float))
+                return ! std::isfinite (reinterpret_cast<const LV2_Atom_Float*> (&value)->body);
+            if (value.type == urids.doubleType && value.size == sizeof (double))
+                return ! std::isfinite (reinterpret_cast<const LV2_Atom_Double*> (&value)->body);
+        }
+
+        return false;
     }
 
     const Layout& layout;
@@ -197,7 +255,13 @@ struct Instance
     LV2_Atom_Sequence* atomOutput = nullptr;
     std::vector<float> silence;
     std::vector<uint64_t> spareOutput; // 64-bit words: atoms are aligned so
+    std::vector<uint64_t> filteredEvents = std::vector<uint64_t> (65536 / sizeof (uint64_t), 0);
     LV2_URID stateKey = 0, stringType = 0;
+
+    struct
+    {
+        LV2_URID sequence = 0, object = 0, blank = 0, patchSet = 0, patchValue = 0, floatType = 0, doubleType = 0;
+    } urids;
 };
 
 const LV2_State_Interface* frameworkState()
@@ -525,6 +589,10 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, 
     auto* instance = new Instance (layout, inner, *processor, bounded.maxBlock);
     instance->stateKey = map->map (map->handle, (stereoUri + ":StateString").toRawUTF8());
     instance->stringType = map->map (map->handle, LV2_ATOM__String);
+    instance->urids = { map->map (map->handle, LV2_ATOM__Sequence), map->map (map->handle, LV2_ATOM__Object),
+                        map->map (map->handle, LV2_ATOM__Blank), map->map (map->handle, LV2_PATCH__Set),
+                        map->map (map->handle, LV2_PATCH__value), map->map (map->handle, LV2_ATOM__Float),
+                        map->map (map->handle, LV2_ATOM__Double) };
     return instance;
 }
 

@@ -11,7 +11,7 @@ namespace state_checks
 {
 inline bool isSwitch (const juce::AudioProcessorParameter* parameter)
 {
-    return dynamic_cast<const juce::AudioParameterBool*> (parameter) != nullptr;
+    return parameter->isBoolean();
 }
 
 // Every parameter is finite and in range, every switch exactly on or off, and the block

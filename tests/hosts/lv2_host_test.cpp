@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+// Xlib's macros that clash with the test framework's names.
+#undef None
+#undef Bool
+#undef Status
+
 #include <cmath>
 
 // The built LV2 bundle through JUCE's own LV2 hosting, which reads parameters from
@@ -96,7 +103,27 @@ void settle (juce::AudioPluginInstance& instance)
 {
     run (instance, juce::AudioBuffer<float> (2, blockSize));
 }
+
+std::vector<float> valuesOf (const juce::Array<juce::AudioProcessorParameter*>& params)
+{
+    std::vector<float> values;
+    for (auto* p : params)
+        values.push_back (p->getValue());
+    return values;
+}
+
+void setRandomly (const juce::Array<juce::AudioProcessorParameter*>& params, juce::Random& random)
+{
+    for (auto* p : params)
+        p->setValueNotifyingHost (random.nextFloat());
+}
 } // namespace
+
+// JUCE's own dispatch helper; the build leaves out runDispatchLoopUntil along with modal loops.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 TEST (Lv2Host, TheBundleHoldsAStereoAndAMonoPlugIn)
 {
@@ -217,4 +244,122 @@ TEST (Lv2Host, TheMonoPlugInSoundsAsTheStereoOneWithBothInputsTheSame)
 
     EXPECT_GT (energy / one.getNumSamples(), 1e-3);
     EXPECT_LT (worst, 1e-6);
+}
+
+TEST (Lv2Host, ARestoredStateReadsBackWhicheverOrderTheHostMovesParametersIn)
+{
+    // The host's parameters are its control ports, which it hands over with the next
+    // block. Moved before the restore, with or without a block in between, they give way
+    // to the state; moved after it, they are the host's new values.
+    enum class Order
+    {
+        movedAndProcessedThenRestored,
+        movedThenRestored,
+        restoredThenMoved
+    };
+
+    for (auto order : { Order::movedAndProcessedThenRestored, Order::movedThenRestored, Order::restoredThenMoved })
+    {
+        SCOPED_TRACE ((int) order);
+        auto instance = load();
+        const auto params = ownParameters (*instance);
+        juce::Random random (23 + (int) order);
+
+        setRandomly (params, random);
+        settle (*instance);
+        const auto saved = valuesOf (params);
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+
+        if (order != Order::restoredThenMoved)
+        {
+            setRandomly (params, random);
+            if (order == Order::movedAndProcessedThenRestored)
+                settle (*instance);
+        }
+
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        auto expected = saved;
+
+        if (order == Order::restoredThenMoved)
+        {
+            setRandomly (params, random);
+            expected = valuesOf (params);
+        }
+
+        for (int block = 0; block < 3; ++block)
+        {
+            settle (*instance);
+            const auto read = valuesOf (params);
+
+            for (size_t i = 0; i < read.size(); ++i)
+                EXPECT_NEAR (read[i], expected[i], 1e-6f) << "block " << block << ", " << params[(int) i]->getName (100);
+        }
+
+        // The plug-in's own state agrees with what the host reads.
+        juce::MemoryBlock again;
+        instance->getStateInformation (again);
+        auto fresh = load();
+        fresh->setStateInformation (again.getData(), (int) again.getSize());
+        settle (*fresh);
+        const auto reloaded = valuesOf (ownParameters (*fresh));
+        for (size_t i = 0; i < reloaded.size(); ++i)
+            EXPECT_NEAR (reloaded[i], expected[i], 1e-6f) << params[(int) i]->getName (100);
+    }
+}
+
+TEST (Lv2Host, WithTheEditorOpenTheHostsChangesAreNotUndone)
+{
+    // As a validator automates the parameters with the editor open: the host sets values
+    // between blocks and shows them to the editor, which must not hand the processor's
+    // older values back to the host.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+
+    // A host's toolkit takes X errors in its stride: without a window manager the editor
+    // sets properties whose names the server does not know.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    auto instance = load();
+    const auto params = ownParameters (*instance);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    const auto pump = [] (int milliseconds) {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        while (juce::Time::getMillisecondCounter() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    };
+
+    juce::Random random (5);
+    for (int round = 0; round < 5; ++round)
+    {
+        setRandomly (params, random);
+        parameter (*instance, "IO Link Switch").setValueNotifyingHost (0.0f); // the link would move the other gain
+        const auto set = valuesOf (params);
+        pump (150); // the editor sees the host's values and idles
+
+        for (int block = 0; block < 3; ++block)
+        {
+            settle (*instance);
+            pump (50);
+        }
+
+        // As the plug-in holds them, snapped to each parameter's step (0.01 dB, 0.1, on or off).
+        const float halfSteps[] = { 0.005f / 40.0f, 0.005f / 40.0f, 0.05f / 30.0f, 0.05f / 3.0f, 0.5f, 0.5f, 0.5f };
+        const auto read = valuesOf (params);
+        for (size_t i = 0; i < read.size(); ++i)
+        {
+            const auto what = "round " + std::to_string (round) + ", " + params[(int) i]->getName (100).toStdString();
+            if (halfSteps[i] == 0.5f)
+                EXPECT_EQ (read[i] >= 0.5f, set[i] >= 0.5f) << what;
+            else
+                EXPECT_NEAR (read[i], set[i], halfSteps[i] * 1.001f) << what;
+        }
+    }
+
+    editor.reset();
 }

@@ -40,7 +40,7 @@ constexpr uint32_t depthPort = firstParameterPort + 2;
 constexpr uint32_t depthEqPort = firstParameterPort + 3;
 
 // What a host hands the plug-in on instantiation.
-struct Setup
+struct HostSetup
 {
     int64_t maxBlock = blockSize;
     bool maxBlockAsLong = false; // an atom:Long, as some hosts give it, rather than an atom:Int
@@ -51,7 +51,7 @@ struct Setup
 class Host
 {
 public:
-    explicit Host (Setup s = {}) : setup (s)
+    explicit Host (HostSetup s = {}) : setup (s)
     {
         library = dlopen (BRUMMEL_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr)
@@ -230,7 +230,7 @@ private:
         in->body = { 0, 0 };
     }
 
-    Setup setup;
+    HostSetup setup;
     LV2_URID chunkType = map (LV2_ATOM__Chunk), sequenceType = map (LV2_ATOM__Sequence);
     int32_t maxBlock32 = 0;
     std::vector<float> audio[4];
@@ -519,7 +519,7 @@ TEST (Lv2Ports, AnyMaximumBlockLengthInstantiatesAndSoundsTheSame)
         return out;
     };
 
-    Host reference (Setup { 512, false, 512 });
+    Host reference (HostSetup { 512, false, 512 });
     const auto expected = stream (reference, 512);
 
     struct Case
@@ -534,7 +534,7 @@ TEST (Lv2Ports, AnyMaximumBlockLengthInstantiatesAndSoundsTheSame)
     {
         SCOPED_TRACE (testing::Message() << "maximum " << c.maxBlock << ", runs of " << c.runLength);
         const auto started = std::chrono::steady_clock::now();
-        Host host (Setup { c.maxBlock, c.asLong, c.runLength });
+        Host host (HostSetup { c.maxBlock, c.asLong, c.runLength });
         EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (5));
 
         const auto out = stream (host, c.runLength);
@@ -609,7 +609,7 @@ TEST (Lv2Ports, ACarelessHostIsRefusedOrHeardAsSilence)
 
     // Run before any port is connected.
     {
-        Host unconnected (Setup { blockSize, false, blockSize, false });
+        Host unconnected (HostSetup { blockSize, false, blockSize, false });
         unconnected.run();
         unconnected.run();
     }

@@ -216,6 +216,8 @@ public:
     {
         Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlock, rate };
         check (processor->setupProcessing (setup));
+        check (component->activateBus (Vst::kAudio, Vst::kInput, 0, true));
+        check (component->activateBus (Vst::kAudio, Vst::kOutput, 0, true));
         check (component->setActive (true));
         processor->setProcessing (true);
         active = true;
