@@ -1,4 +1,5 @@
 #include "hosted_blocks.h"
+#include "lv2_format_under_test.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -30,9 +31,9 @@ juce::LV2PluginFormat& format()
 {
     // The host is told where the build tree's bundle is, as a user adds a folder.
     static auto* f = [] {
-        auto* made = new juce::LV2PluginFormat();
-        const auto bundles = juce::File (BRUMMEL_LV2_BINARY).getParentDirectory().getParentDirectory();
-        made->searchPathsForPlugins (juce::FileSearchPath (bundles.getFullPathName()), true);
+        const auto bundle = juce::File (BRUMMEL_LV2_BINARY).getParentDirectory();
+        auto* made = makeLv2FormatFor ({ bundle }).release();
+        made->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true);
         return made;
     }();
     return *f;
