@@ -51,13 +51,15 @@ install(FILES README.md LICENSE packaging/copyright "${BRUMMEL_GENERATED_DOCS}/c
     DESTINATION "${BRUMMEL_DOC_DESTINATION}" COMPONENT brummel)
 
 # Stripped only when asked (`cmake --install --strip`, and the packages): the bundles and
-# the Standalone are installed as folders and files, which CMake does not strip itself.
+# the Standalone are installed as folders and files, which CMake does not strip itself,
+# and CMake's own stripping leaves the compiler's notes in.
 install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
         file(GLOB_RECURSE brummel_binaries
             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${BRUMMEL_VST3_DESTINATION}/The Brummel.vst3/*.so\"
             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${BRUMMEL_LV2_DESTINATION}/The Brummel.lv2/*.so\")
-        list(APPEND brummel_binaries \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${BRUMMEL_PACKAGE_NAME}\")
+        list(APPEND brummel_binaries \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${BRUMMEL_PACKAGE_NAME}\"
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/brummel-render\")
         foreach(binary IN LISTS brummel_binaries)
             execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment --remove-section=.note \"\${binary}\"
                 COMMAND_ERROR_IS_FATAL ANY)

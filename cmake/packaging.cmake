@@ -32,11 +32,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "sound")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# JUCE opens the X11 libraries, and finds FreeType and fontconfig, at run time, where
-# dpkg-shlibdeps cannot see them; the editor draws nothing without them. JACK is opened
-# only when the Standalone is asked to use it.
+# dpkg-shlibdeps sees only what the binaries link (FreeType among them). The editor also
+# needs what JUCE opens at run time: the X11 libraries (dlopen), and fontconfig's
+# configuration, which it reads to find the fonts FreeType draws. JACK is opened only
+# when the Standalone is asked to use it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libx11-6, libxext6, libxinerama1, libxrandr2, libxcursor1, libxrender1, libfreetype6, libfontconfig1")
+    "libx11-6, libxext6, libxinerama1, libxrandr2, libxcursor1, libxss1, libfontconfig1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libjack-jackd2-0 | libjack0")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

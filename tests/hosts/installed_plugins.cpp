@@ -74,14 +74,16 @@ int checkInstalledPlugins (const juce::StringArray& arguments)
         std::cerr << "give the format, VST3 or LV2\n";
         return 2;
     }
-    if (folders.getNumPaths() == 0)
-        folders = format->getDefaultLocationsToSearch();
+    // JUCE's LV2 format loads the default folders when it is made, and one made for
+    // folders has loaded their bundles: searching again only reloads them.
+    const bool alreadyLoaded = arguments[0] == "LV2";
+    const auto searched = folders.getNumPaths() > 0 ? folders : format->getDefaultLocationsToSearch();
     if (expected.isEmpty())
         expected.add ("The Brummel");
 
     int failures = 0;
-    juce::StringArray loaded;
-    for (const auto& file : format->searchPathsForPlugins (folders, true, false))
+    juce::StringArray played;
+    for (const auto& file : format->searchPathsForPlugins (alreadyLoaded ? juce::FileSearchPath() : searched, true, false))
     {
         juce::OwnedArray<juce::PluginDescription> descriptions;
         format->findAllTypesForFile (descriptions, file);
@@ -106,14 +108,14 @@ int checkInstalledPlugins (const juce::StringArray& arguments)
             }
             std::cout << "loaded " << description->pluginFormatName << " \"" << description->name << "\" version \""
                       << description->version << "\" from " << description->fileOrIdentifier << "\n";
-            loaded.add (description->name);
+            played.add (description->name);
         }
     }
 
     for (const auto& name : expected)
-        if (! loaded.contains (name))
+        if (! played.contains (name))
         {
-            std::cout << "FAIL \"" << name << "\" not found in " << folders.toString() << "\n";
+            std::cout << "FAIL \"" << name << "\" not found in " << searched.toString() << "\n";
             ++failures;
         }
     return failures == 0 ? 0 : 1;

@@ -29,13 +29,8 @@ const Expected parameters[] = { { "Input Gain", 0.0f, -20.0f, 20.0f, false }, { 
 
 juce::LV2PluginFormat& format()
 {
-    // The host is told where the build tree's bundle is, as a user adds a folder.
-    static auto* f = [] {
-        const auto bundle = juce::File (BRUMMEL_LV2_BINARY).getParentDirectory();
-        auto* made = makeLv2FormatFor ({ bundle }).release();
-        made->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true);
-        return made;
-    }();
+    // The build tree's bundle, met before any installed copy.
+    static auto* f = makeLv2FormatFor ({ juce::File (BRUMMEL_LV2_BINARY).getParentDirectory() }).release();
     return *f;
 }
 

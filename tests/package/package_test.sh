@@ -27,10 +27,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Section)" = sound ] || fail "Section: $(field Section)"
 depends=$(field Depends)
-# Computed from the binaries, and those opened at run time.
-for dependency in libc6 libstdc++6 libfftw3-single3 libasound2 libx11-6 libxext6 libxinerama1 libxrandr2 \
-  libxcursor1 libfreetype6 libfontconfig1; do
-  grep -qE "(^|, )$dependency( |,|$)" <<<"$depends" || fail "Depends lacks $dependency: $depends"
+depended=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
+# Computed from the binaries, and those JUCE opens at run time.
+for dependency in libc6 libstdc++6 libfftw3-single3 libasound2 libfreetype6 libx11-6 libxext6 libxinerama1 \
+  libxrandr2 libxcursor1 libxss1 libfontconfig1; do
+  grep -qxF "$dependency" <<<"$depended" || fail "Depends lacks $dependency: $depends"
 done
 grep -q libjack <<<"$(field Recommends)" || fail "Recommends lacks JACK: $(field Recommends)"
 
@@ -43,7 +44,7 @@ expect_tree "$work/deb-tree/usr" "the package" </dev/null
 unstripped=$(find "$work/deb-tree" -type f -exec file {} + | grep 'ELF.*not stripped')
 [ -z "$unstripped" ] || fail "unstripped binaries in the package: $unstripped"
 
-lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
 echo "lintian:"; sed 's/^/  /' "$work/lintian.log"
 if grep -q '^E:' "$work/lintian.log"; then fail "lintian reports errors"; fi
 
