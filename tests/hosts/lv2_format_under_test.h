@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include <unistd.h>
+
 // JUCE's LV2 hosting loads ~/.lv2, /usr/lib/lv2 and /usr/local/lib/lv2 before any folder
 // it is given, and lilv keeps the first plug-in of a URI it meets (unless a later one has
 // a newer version): an installed copy of The Brummel would stand in for the bundles under
@@ -14,8 +16,9 @@ inline std::unique_ptr<juce::LV2PluginFormat> makeLv2FormatFor (const juce::Arra
 {
     struct Home
     {
+        // One per process: tests run side by side, and each removes its own at exit.
         juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("brummel-lv2-home", "", false);
+                                .getNonexistentChildFile ("brummel-lv2-home-" + juce::String (getpid()), "", false);
         ~Home() { folder.deleteRecursively(); }
     };
     static Home home;
