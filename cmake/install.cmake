@@ -2,8 +2,11 @@
 # and portable archive made from the same tree (cmake/packaging.cmake).
 #
 # Everything the product installs is declared here, in the `brummel` component. To add a
-# file (presets, say), add an install() below with COMPONENT brummel and add its path to
-# tests/package/installed-files.txt, which the staged-install test checks the tree against.
+# file, add an install() below with COMPONENT brummel and its path to
+# tests/package/installed-files.txt, which the tests check the staged install, the package
+# and the archive against. VST3 factory presets, for one, go to
+# "${CMAKE_INSTALL_DATAROOTDIR}/vst3/presets/Tessary/The Brummel"; the archive's install.sh
+# puts share/vst3 into ~/.vst3 for a user, and any other share/ folder under ~/.local/share.
 
 include(GNUInstallDirs)
 

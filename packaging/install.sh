@@ -58,8 +58,14 @@ copy_tree() { # source folder, target folder: every file below, same layout
 copy_tree "$here/lib/vst3" "$vst3"
 copy_tree "$here/lib/lv2" "$lv2"
 copy_tree "$here/bin" "$bin"
-for part in icons man doc; do
-  copy_tree "$here/share/$part" "$share/$part"
+for part in "$here"/share/*; do
+  part=$(basename "$part")
+  case "$part" in
+    applications) ;;
+    # VST3 hosts look for a user's presets in ~/.vst3/presets, for everyone's in share/vst3.
+    vst3) if [ -n "$mode" ]; then copy_tree "$here/share/vst3" "$share/vst3"; else copy_tree "$here/share/vst3" "$vst3"; fi ;;
+    *) copy_tree "$here/share/$part" "$share/$part" ;;
+  esac
 done
 # The desktop entry names the installed Standalone by its full path: ~/.local/bin is not
 # on every desktop's PATH.
