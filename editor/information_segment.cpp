@@ -45,6 +45,26 @@ void InformationSegment::openUserManual()
     userManualUrl().launchInDefaultBrowser();
 }
 
+juce::String InformationSegment::versionText()
+{
+    return "Version " JucePlugin_VersionString;
+}
+
+void InformationSegment::paintOverChildren (juce::Graphics& g)
+{
+    if (! infoButton.getToggleState())
+        return;
+
+    // The panel leaves its bottom-left corner free for the version, so that the build's
+    // own number is shown: left at 14 px, capitals centred 15 px above the bottom edge.
+    const float s = scale;
+    const float left = (float) getWidth() * 0.5f - 120.0f * s;
+    const float baseline = (float) getHeight() * 0.5f + 78.1f * s;
+    g.setColour (juce::Colour (150, 150, 162));
+    g.setFont (juce::Font ("DejaVu Sans", 9.9f * s, juce::Font::plain).withExtraKerningFactor (0.03f));
+    g.drawSingleLineText (versionText(), juce::roundToInt (left), juce::roundToInt (baseline));
+}
+
 void InformationSegment::paint (juce::Graphics&)
 {
     const float s = scale;

@@ -23,6 +23,10 @@ public:
     InformationSegment();
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+
+    // "Version" and the build's version, written on the open panel.
+    static juce::String versionText();
 
     static juce::URL userManualUrl();
     static void openUserManual();

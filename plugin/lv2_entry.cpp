@@ -346,7 +346,9 @@ juce::String describePlugin (juce::AudioProcessor& processor, const Layout& layo
       << "\ta lv2:Plugin , lv2:SpatialPlugin ;\n"
       << "\tdoap:name \"" << name << "\" ;\n"
       << "\tdoap:description \"" << JucePlugin_Desc << "\" ;\n"
-      << "\tlv2:minorVersion 0 ;\n\tlv2:microVersion 0 ;\n"
+      // The major version is part of the URI; hosts compare minor and micro.
+      << "\tlv2:minorVersion " << ((JucePlugin_VersionCode >> 8) & 0xff) << " ;\n"
+      << "\tlv2:microVersion " << (JucePlugin_VersionCode & 0xff) << " ;\n"
       << "\tdoap:maintainer [\n\t\ta foaf:Person ;\n\t\tfoaf:name \"" << JucePlugin_Manufacturer << "\" ;\n"
       << "\t\tfoaf:homepage <" << JucePlugin_ManufacturerWebsite << "> ;\n"
       << "\t\tfoaf:mbox <mailto:" << JucePlugin_ManufacturerEmail << "> ;\n\t] ;\n"

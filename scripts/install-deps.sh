@@ -16,6 +16,7 @@ packages=(
   sox
   xvfb xauth x11-utils lilv-utils jalv jackd2 jack-tools
   ardour gdb
+  dpkg-dev fakeroot file lintian desktop-file-utils man-db
 )
 
 missing=()

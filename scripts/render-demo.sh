@@ -1,23 +1,36 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds The Brummel, installs the VST3 and LV2 plug-ins into
-# this user's plug-in folders and renders the built-in demo with every factory preset.
+# Installs what is missing, builds The Brummel, makes its Debian package and installs it
+# for every user of this machine (the VST3 in /usr/lib/vst3, the LV2 in /usr/lib/lv2,
+# where every host looks), then renders the built-in demo with every factory preset.
+# Needs root, as apt-get does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/build.sh
+if [ "$(id -u)" != 0 ]; then
+  echo "render-demo.sh installs packages: run it as root (or with sudo)." >&2
+  echo "Without root, install from the archive instead: see \"Installing\" in README.md." >&2
+  exit 1
+fi
 
-artefacts="build/Brummel_artefacts/Release"
-mkdir -p "$HOME/.vst3" "$HOME/.lv2"
-rm -rf "$HOME/.vst3/The Brummel.vst3" "$HOME/.lv2/The Brummel.lv2"
-cp -r "$artefacts/VST3/The Brummel.vst3" "$HOME/.vst3/"
-cp -r "$artefacts/LV2/The Brummel.lv2" "$HOME/.lv2/"
-echo "installed: $HOME/.vst3/The Brummel.vst3 and $HOME/.lv2/The Brummel.lv2"
+./scripts/install-deps.sh
+./scripts/package.sh
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' build/CPackConfig.cmake)
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "./packages/the-brummel_${version}_amd64.deb"
+echo "installed: /usr/lib/vst3/The Brummel.vst3 and /usr/lib/lv2/The Brummel.lv2"
+
+# Earlier versions of this script copied the plug-ins into root's own folders, where a
+# host run as root would find those before the package's.
+for old in "$HOME/.vst3/The Brummel.vst3" "$HOME/.lv2/The Brummel.lv2"; do
+  if [ -d "$old" ]; then
+    rm -rf "$old"
+    echo "removed the older copy $old"
+  fi
+done
 
 mkdir -p renders
-render=build/tools/render/brummel-render
-presets=$("$render" --list-presets)
+presets=$(brummel-render --list-presets)
 while IFS= read -r preset; do
   echo "== $preset"
-  "$render" --preset "$preset" "renders/demo-${preset// /-}.wav"
+  brummel-render --preset "$preset" "renders/demo-${preset// /-}.wav"
 done <<<"$presets"
 echo "renders are in $(pwd)/renders"

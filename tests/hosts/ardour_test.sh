@@ -30,14 +30,16 @@ for tool in ardour7-lua ardour7-export gdb /usr/lib/ardour7/ardour-vst3-scanner 
   command -v "$tool" >/dev/null || give_up "$tool is missing (scripts/install-deps.sh installs Ardour)"
 done
 
-# Ardour finds the build tree's bundles and keeps its settings, caches and presets in a
-# home of its own.
+# Ardour finds the build tree's bundles, never an installed copy (the LV2 path leaves it
+# out; a headless Ardour knows only the VST3 its scanner cached below), and keeps its
+# settings, caches and presets in a home of its own.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
   XDG_DATA_HOME="$work/home/.local/share"
 mkdir -p "$XDG_CONFIG_HOME"
 vst3_bundle=$(cd "$(dirname "$vst3_library")/../.." && pwd)
 export VST3_PATH=$(dirname "$vst3_bundle")
-export LV2_PATH="$(cd "$(dirname "$lv2_library")/.." && pwd):/usr/lib/lv2"
+. "$here/lv2_path.sh"
+export LV2_PATH=$(lv2_path_for "$(cd "$(dirname "$lv2_library")/.." && pwd)" "$work")
 
 # A headless Ardour reads VST3s from its scanner's cache only.
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$vst3_bundle" >"$work/scan.log" 2>&1 \

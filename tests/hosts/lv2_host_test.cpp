@@ -1,4 +1,5 @@
 #include "hosted_blocks.h"
+#include "lv2_format_under_test.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -35,13 +36,8 @@ const Expected parameters[] = { { "Input Gain", 0.0f, -20.0f, 20.0f, false }, { 
 
 juce::LV2PluginFormat& format()
 {
-    // The host is told where the build tree's bundle is, as a user adds a folder.
-    static auto* f = [] {
-        auto* made = new juce::LV2PluginFormat();
-        const auto bundles = juce::File (BRUMMEL_LV2_BINARY).getParentDirectory().getParentDirectory();
-        made->searchPathsForPlugins (juce::FileSearchPath (bundles.getFullPathName()), true);
-        return made;
-    }();
+    // The build tree's bundle, met before any installed copy.
+    static auto* f = makeLv2FormatFor ({ juce::File (BRUMMEL_LV2_BINARY).getParentDirectory() }).release();
     return *f;
 }
 

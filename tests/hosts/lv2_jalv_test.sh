@@ -11,12 +11,12 @@ uri="https://tessary.com/plugins/the-brummel"
 failures=0
 . "$(dirname "$0")/child_processes.sh"
 . "$(dirname "$0")/jack_session.sh"
+. "$(dirname "$0")/lv2_path.sh"
 
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
-# Only the bundle under test, never an installed copy. The system bundles tell lilv what
-# the plug-in classes are.
-export LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2"
+# Only the bundle under test, never an installed copy.
+export LV2_PATH=$(lv2_path_for "$(dirname "$bundle")" "$work")
 
 # lilv reads the bundle: the URI, and what the plug-in says about itself.
 lv2ls | grep -qxF "$uri" || give_up "lv2ls does not list $uri (it lists: $(lv2ls | tr '\n' ' '))"

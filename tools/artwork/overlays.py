@@ -62,8 +62,8 @@ def info_panel_image():
     link = np.maximum(link, L.cover(underline))
     L.paint(link, (236, 206, 140))
 
-    version = text(L, "Version 1.0.0", SANS, 8.5, 14.0, h - 15.0, tracking=0.3, align="left")
-    L.paint(version, (150, 150, 162))
+    # Bottom left is left free: the editor writes the build's version there (8.5 px
+    # DejaVu Sans, (150, 150, 162), left at 14, capitals centred at h - 15).
     scale = 0.62
     ww = measure(L, brand.WORD, SANS, brand.SIZE * scale, tracking=brand.TRACKING * scale)
     brand.wordmark(L, w - 14.0 - 0.5 * ww, h - 15.0, scale=scale, shadow=0.5)

@@ -21,11 +21,17 @@ namespace
 {
 const char* usage = "usage: brummel-render [--preset NAME] [--set ID=VALUE]... [--sweep ID=FROM:TO]... [--block N]\n"
                     "                      [--vary-blocks] [INPUT] OUTPUT\n"
-                    "       brummel-render --list-presets   (the factory presets' names, one a line)\n"
-                    "  --sweep moves a parameter in a straight line from FROM to TO over the whole file,\n"
-                    "          once per block, as a host's automation would\n"
-                    "  --vary-blocks makes each block a random size from 1 to the --block size (the same\n"
-                    "          sizes every run), as a host may cut the stream\n";
+                    "  --preset NAME   start from a factory preset\n"
+                    "  --set ID=VALUE  set a parameter, named as hosts show it, in its own units\n"
+                    "  --sweep ID=FROM:TO  move a parameter in a straight line from FROM to TO over the\n"
+                    "                  whole file, once per block, as a host's automation would\n"
+                    "  --block N       block size, 1 to 65536 (512)\n"
+                    "  --vary-blocks   make each block a random size from 1 to the --block size (the same\n"
+                    "                  sizes every run), as a host may cut the stream\n"
+                    "  --list-presets  print the factory presets' names, one a line, and exit\n"
+                    "  --help          print this and exit\n"
+                    "  --version       print the version and exit\n"
+                    "Without INPUT, a built-in demo is rendered. See brummel-render(1).\n";
 
 struct Sweep
 {
@@ -101,6 +107,11 @@ Options parseOptions (int argc, char** argv)
         else if (arg == "--help" || arg == "-h")
         {
             std::cout << usage;
+            std::exit (0);
+        }
+        else if (arg == "--version")
+        {
+            std::cout << "brummel-render " JucePlugin_VersionString "\n";
             std::exit (0);
         }
         else if (arg.startsWith ("--"))
