@@ -54,10 +54,11 @@ class Stage:
 
     def argv(self, checkpoints: str = CHECKPOINTS) -> List[str]:
         """The command that runs this stage, writing into checkpoints."""
-        source = os.path.relpath(os.path.join(checkpoints, os.path.basename(self.source_path)))
+        here = (lambda path: os.path.relpath(path)) if checkpoints == CHECKPOINTS else (lambda path: path)
+        source = here(os.path.join(checkpoints, os.path.basename(self.source_path)))
         if self.fit:
             return [PY, "-m", "tools.model.fit_linear", "--model", BY_RATE[self.rate].name, "--checkpoint", source,
-                    "--out", os.path.relpath(os.path.join(checkpoints, os.path.basename(self.path)))]
+                    "--out", here(os.path.join(checkpoints, os.path.basename(self.path)))]
         argv = [PY, "-m", "tools.model.train", "--model", BY_RATE[self.rate].name, "--tag", self.tag]
         for name, value in self.flags.items():
             flag = "--" + name.replace("_", "-")
