@@ -30,7 +30,7 @@ juce::File file()
     // The XDG rule: an absolute $XDG_CONFIG_HOME, else ~/.config.
     const char* configHome = std::getenv ("XDG_CONFIG_HOME");
     const auto base = configHome != nullptr && juce::File::isAbsolutePath (configHome) ? juce::File (configHome)
-                                                                                        : juce::File ("~/.config");
+                                                                                       : juce::File ("~/.config");
     return base.getChildFile ("Tessary").getChildFile ("The Brummel").getChildFile ("settings.xml");
 }
 
