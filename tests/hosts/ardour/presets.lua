@@ -3,7 +3,7 @@
 -- the host to reread its parameters, which headless Ardour 7.3 waits for without end.)
 --
 -- ardour7-lua presets.lua DIR SCRIPT_DIR PRESET_LABEL
--- Prints "preset <track key> <label>" per listed preset, "loaded <track key>
+-- Prints "preset <track key> <label>" per listed preset, "preset-loaded <track key>
 -- <parameter>=<value>" after the LV2 preset, and "done" at the end.
 
 local dir, scripts, label = arg[1], arg[2], arg[3]
@@ -42,7 +42,7 @@ for _, track in ipairs (brummel.tracks) do
     end
 end
 brummel.settle ()
-brummel.print_parameters ("loaded", session, lv2)
+brummel.print_parameters ("preset-loaded", session, lv2)
 
 close_session ()
 print ("done")
