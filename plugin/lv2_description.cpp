@@ -204,22 +204,19 @@ bool writeBundle (juce::AudioProcessor& processor, const juce::File& library, co
 {
     const auto binary = juce::URL::addEscapeChars (library.getFileName(), false);
 
-    juce::String manifest = prefixes, dsp = prefixes, presets = prefixes;
+    juce::String manifest = prefixes, dsp = prefixes;
 
     for (const auto& plugin : plugins)
         manifest << "<" << plugin.uri << ">\n\ta lv2:Plugin ;\n\tlv2:binary <" << binary << "> ;\n\trdfs:seeAlso <dsp.ttl> .\n\n";
 
     manifest << "<" << uiUri << ">\n\ta ui:X11UI ;\n\tlv2:binary <" << binary << "> ;\n\trdfs:seeAlso <ui.ttl> .\n\n";
 
-    for (const auto& plugin : plugins)
-        for (const auto& preset : factoryPresets)
-            manifest << "<" << presetUri (plugin.uri, preset.id) << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << plugin.uri << "> ;\n"
-                     << "\trdfs:label \"" << preset.name << "\" ;\n\trdfs:seeAlso <presets.ttl> .\n\n";
-
+    // The presets whole in the manifest: a host that applies one without loading its
+    // resource first (jalv's "preset" command) still finds the values.
     for (const auto& plugin : plugins)
     {
+        manifest << describePresets (processor, plugin.uri);
         dsp << describePlugin (processor, plugin, uiUri);
-        presets << describePresets (processor, plugin.uri);
     }
 
     const auto ui = prefixes + describeUi (uiUri);
@@ -228,6 +225,9 @@ bool writeBundle (juce::AudioProcessor& processor, const juce::File& library, co
         return library.getSiblingFile (name).replaceWithText (text, false, false, "\n");
     };
 
-    return write ("manifest.ttl", manifest) && write ("dsp.ttl", dsp) && write ("ui.ttl", ui) && write ("presets.ttl", presets);
+    // Earlier builds wrote the presets to a file of their own, which must not ship.
+    library.getSiblingFile ("presets.ttl").deleteFile();
+
+    return write ("manifest.ttl", manifest) && write ("dsp.ttl", dsp) && write ("ui.ttl", ui);
 }
 } // namespace lv2_description

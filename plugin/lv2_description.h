@@ -4,9 +4,9 @@
 
 #include <vector>
 
-// The LV2 bundle's description: manifest.ttl, dsp.ttl (the plug-ins and their ports),
-// ui.ttl (the editor) and presets.ttl (the factory presets, for every plug-in of the
-// bundle). Written once, when the build runs the framework's helper on the library.
+// The LV2 bundle's description: manifest.ttl (what the bundle holds, and the factory
+// presets of every plug-in in it), dsp.ttl (the plug-ins and their ports) and ui.ttl (the
+// editor). Written once, when the build runs the framework's helper on the library.
 namespace lv2_description
 {
 struct Plugin
@@ -21,7 +21,7 @@ struct Plugin
 // program had, so that sessions that name it still find it.
 juce::String presetUri (const juce::String& pluginUri, int presetId);
 
-// Writes the four files beside the library; the processor tells the parameters.
+// Writes the three files beside the library; the processor tells the parameters.
 bool writeBundle (juce::AudioProcessor& processor, const juce::File& library, const std::vector<Plugin>& plugins,
                   const juce::String& uiUri);
 } // namespace lv2_description

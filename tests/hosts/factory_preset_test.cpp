@@ -14,6 +14,12 @@
 #include <set>
 #include <string>
 
+// JUCE's own dispatch step; the hosts' answers to a restored state arrive as messages.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 // The factory presets where hosts find them: the LV2 bundle's presets through JUCE's LV2
 // hosting (lilv reads and applies them), and the VST3 preset files through JUCE's VST3
 // hosting (the SDK's preset-file reader), each read back as the seven parameter values.
@@ -65,9 +71,17 @@ void expectValues (juce::AudioPluginInstance& instance, const FactoryPreset& pre
     }
 }
 
-// Hands the host's changes over, as the next block does.
+// Hands the host's changes over, as the next block does, and lets the host take the
+// plug-in's word that its parameters changed.
 void settle (juce::AudioPluginInstance& instance)
 {
+    processInBlocks (instance, juce::AudioBuffer<float> (instance.getTotalNumInputChannels(), blockSize), blockSize);
+
+    const auto end = juce::Time::getMillisecondCounter() + 50;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+
     processInBlocks (instance, juce::AudioBuffer<float> (instance.getTotalNumInputChannels(), blockSize), blockSize);
 }
 

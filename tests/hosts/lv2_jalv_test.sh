@@ -59,12 +59,12 @@ wait_for 300 ports_up || give_up "jalv did not bring the plug-in up"
 
 # jalv loads a preset and holds its seven values (symbol=value): "Front Vocal", "More
 # Color" and "Default", each over the one before.
-loaded=0
-expect_preset() {
+expect_preset() { # preset number, symbol=value...
   local number="$1"; shift
-  loaded=$((loaded + 1))
+  # jalv prints the controls after the preset and again on "controls": two blocks more.
+  local before=$(grep -c '^bypass = ' "$work/jalv.log")
   printf 'preset %s:preset%s\ncontrols\n' "$uri" "$number" >&3
-  wait_for 100 sh -c "[ \$(grep -c '^bypass = ' '$work/jalv.log') -ge $loaded ]" || { fail "jalv printed no controls after preset $number"; return; }
+  wait_for 100 sh -c "[ \$(grep -c '^bypass = ' '$work/jalv.log') -ge $((before + 2)) ]" || { fail "jalv printed no controls after preset $number"; return; }
   local pair symbol value got
   for pair in "$@"; do
     symbol="${pair%%=*}"; value="${pair#*=}"

@@ -13,11 +13,12 @@ command -v sord_validate >/dev/null || { echo "FAIL sord_validate is missing (so
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$bundle"/*.ttl "$work/"
-ls "$work"/presets.ttl "$work"/ui.ttl "$work"/dsp.ttl "$work"/manifest.ttl >/dev/null || { echo "FAIL the bundle lacks a description file"; exit 1; }
+ls "$work"/ui.ttl "$work"/dsp.ttl "$work"/manifest.ttl >/dev/null || { echo "FAIL the bundle lacks a description file"; exit 1; }
 
 lv2_validate "$work"/*.ttl >"$work/report" 2>&1
 status=$?
-if [ "$status" != 0 ] || grep -Eqi 'error|warning' "$work/report"; then
+# It ends with "Found N errors ..." and reports each error and warning on a line of its own.
+if [ "$status" != 0 ] || ! grep -q '^Found 0 errors' "$work/report" || grep -Eqi '(error|warning):' "$work/report"; then
   cat "$work/report"
   echo "FAIL lv2_validate (status $status)"
   exit 1
