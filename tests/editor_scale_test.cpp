@@ -3,6 +3,7 @@
 #include "allocation_counter.h"
 #include "editor/image_pipeline.h"
 #include "editor/user_settings.h"
+#include "plugin/parameters.h"
 
 #include <atomic>
 #include <cmath>

@@ -62,17 +62,20 @@ wait_for 300 ports_up || give_up "jalv did not bring the plug-in up"
 expect_preset() { # preset number, symbol=value...
   local number="$1"; shift
   # jalv prints the controls after the preset and again on "controls": two blocks more.
-  local before=$(grep -c '^bypass = ' "$work/jalv.log")
+  local before=$(grep -c 'bypass = ' "$work/jalv.log")
   printf 'preset %s:preset%s\ncontrols\n' "$uri" "$number" >&3
-  wait_for 100 sh -c "[ \$(grep -c '^bypass = ' '$work/jalv.log') -ge $((before + 2)) ]" || { fail "jalv printed no controls after preset $number"; return; }
+  wait_for 100 sh -c "[ \$(grep -c 'bypass = ' '$work/jalv.log') -ge $((before + 2)) ]" || { fail "jalv printed no controls after preset $number"; return; }
   local pair symbol value got
   for pair in "$@"; do
     symbol="${pair%%=*}"; value="${pair#*=}"
-    got=$(grep "^$symbol = " "$work/jalv.log" | tail -n 1 | awk '{ print $3 }')
+    # The first line of a block follows jalv's prompt, "> ".
+    got=$(grep -E "^(> )?$symbol = " "$work/jalv.log" | tail -n 1 | awk '{ print $NF }')
     awk -v a="$got" -v b="$value" 'BEGIN { exit !(a != "" && (a - b) ^ 2 < 1e-8) }' \
       || fail "after preset $number jalv holds $symbol = '$got', expected $value"
   done
 }
+# jalv prints the controls once when it starts.
+wait_for 100 grep -q '^bypass = ' "$work/jalv.log" || fail "jalv printed no controls when it started"
 expect_preset 3 input_gain=0 output_gain=-0.3 depth=3 depth_eq=3 depth_eq_switch=1 io_link_switch=0 bypass=0
 expect_preset 5 input_gain=7 output_gain=-7 depth=0 depth_eq=1 depth_eq_switch=1 io_link_switch=1 bypass=0
 expect_preset 1 input_gain=0 output_gain=0 depth=0 depth_eq=1 depth_eq_switch=1 io_link_switch=0 bypass=0
