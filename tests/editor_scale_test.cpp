@@ -114,6 +114,22 @@ TEST_F (EditorScale, EverySizeScalesTheWindowAndEveryPart)
     }
 }
 
+TEST_F (EditorScale, ASizeChosenInTheMenuIsNoPreset)
+{
+    auto& segment = editor->presetSegment;
+    segment.menuClosed (3); // "Front Vocal"
+    pumpMessages();
+    const float depth = value (processor, parameter_ids::depth);
+
+    segment.menuClosed (PresetSegment::windowSizeIdBase + 175);
+    pumpMessages();
+    EXPECT_EQ (editor->getWindowSize(), 175);
+    EXPECT_EQ (editor->getWidth(), 1260);
+    EXPECT_EQ (segment.selectedPresetId, 3);
+    EXPECT_FALSE (segment.presetPending);
+    EXPECT_FLOAT_EQ (value (processor, parameter_ids::depth), depth);
+}
+
 TEST_F (EditorScale, TheChosenSizeIsRememberedForEveryNewWindow)
 {
     EXPECT_EQ (editor->getWindowSize(), user_settings::defaultWindowSize);

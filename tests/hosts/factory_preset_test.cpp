@@ -134,6 +134,23 @@ const FactoryPreset* presetNamed (const juce::String& name)
     return nullptr;
 }
 
+// As a host loads a preset file: the SDK's reader hands the component its state, and the
+// controller too.
+bool loadVst3Preset (juce::AudioPluginInstance& instance, const juce::MemoryBlock& file)
+{
+    struct Loader : public juce::ExtensionsVisitor
+    {
+        explicit Loader (const juce::MemoryBlock& f) : data (f) {}
+        void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (data); }
+
+        const juce::MemoryBlock& data;
+        bool loaded = false;
+    } loader (file);
+
+    instance.getExtensions (loader);
+    return loader.loaded;
+}
+
 juce::File vst3PresetFile (const FactoryPreset& preset)
 {
     return juce::File (BRUMMEL_VST3_PRESETS_DIR).getChildFile (juce::String (preset.name) + ".vstpreset");
@@ -221,8 +238,8 @@ TEST (FactoryPresets, AVst3PresetFileSetsAllSevenValues)
 
         moveEverythingAway (*instance);
         settle (*instance);
-        ASSERT_TRUE (juce::VST3PluginFormat::setStateFromVSTPresetFile (instance.get(), data)) << preset.name;
+        ASSERT_TRUE (loadVst3Preset (*instance, data)) << preset.name;
         settle (*instance);
-        expectValues (*instance, *preset, "VST3");
+        expectValues (*instance, preset, "VST3");
     }
 }
