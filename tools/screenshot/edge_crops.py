@@ -3,10 +3,11 @@
     python3 tools/screenshot/edge_crops.py docs/editor-200.png docs/editor-200-edges.png
 
 At 200 % the held images (half their stored size) are drawn at their own size, so an edge
-in the window should rise over as few pixels as in the held image. Prints the 10-90 %
-rise of the steepest edges of the Depth knob's ring and of the maker's wordmark, in the
-window and in the held image, and writes the two crops side by side, magnified four
-times without smoothing (window left, held image right).
+in the window should be as steep as in the held image. Prints, for the left edge of the
+Depth knob's ring and the first letters of the maker's wordmark, the steepest step
+between neighbouring pixels (90th percentile over the rows) in the window and in the held image
+(over the panel colour) and their mean difference, and writes the two pieces side by side, magnified four times
+without smoothing (window left, held image right).
 """
 
 import sys
@@ -38,58 +39,32 @@ def luminance(rgb):
     return rgb @ np.array([0.2126, 0.7152, 0.0722])
 
 
-def rises(row, least):
-    """The 10-90 % widths, in pixels, of the edges along a row with at least the given contrast."""
-    widths = []
-    i = 0
-    while i < len(row) - 1:
-        j = i
-        direction = np.sign(row[i + 1] - row[i])
-        if direction == 0:
-            i += 1
-            continue
-        while j < len(row) - 1 and np.sign(row[j + 1] - row[j]) == direction:
-            j += 1
-        low, high = row[i], row[j]
-        if abs(high - low) >= least:
-            span = row[i : j + 1]
-            t10 = low + 0.1 * (high - low)
-            t90 = low + 0.9 * (high - low)
-            k = np.arange(len(span), dtype=float)
-            order = np.argsort(span * direction)
-            x10 = np.interp(t10 * direction, span[order] * direction, k[order])
-            x90 = np.interp(t90 * direction, span[order] * direction, k[order])
-            widths.append(abs(x90 - x10))
-        i = j
-    return widths
+def steepest_steps(lum):
+    """Per row, the largest change between neighbouring pixels: how sharp its edges are."""
+    return np.abs(np.diff(lum, axis=1)).max(axis=1)
 
 
-def edge_widths(lum, least):
-    widths = []
-    for row in lum:
-        widths += rises(row, least)
-    return np.array(widths)
-
-
-def compare(window, place, image, name):
+def compare(window, place, image, box, name):
+    """Edges and difference within one box of an image, drawn and held."""
     x, y, w, h = place
-    crop = luminance(np.asarray(window.crop((x, y, x + w, y + h)), dtype=float)[..., :3])
-    reference = luminance(over_panel(image.resize((w, h), Image.LANCZOS) if image.size != (w, h) else image))
-    least = 0.5 * (reference.max() - reference.min())
-    a, b = edge_widths(crop, least), edge_widths(reference, least)
-    print(f"{name}: {len(a)} strong edges in the window, median 10-90 % rise {np.median(a):.2f} px "
-          f"(90th percentile {np.percentile(a, 90):.2f}); held image {len(b)} edges, "
-          f"median {np.median(b):.2f} px (90th percentile {np.percentile(b, 90):.2f})")
-    return window.crop((x, y, x + w, y + h)).convert("RGB"), Image.fromarray(over_panel(image).astype(np.uint8))
+    drawn = window.crop((x, y, x + w, y + h)).convert("RGB")
+    held_rgb = over_panel(image.resize((w, h), Image.LANCZOS) if image.size != (w, h) else image)
+    left, top, right, bottom = box
+    a = luminance(np.asarray(drawn, dtype=float)[top:bottom, left:right])
+    b = luminance(held_rgb[top:bottom, left:right])
+    sa, sb = steepest_steps(a), steepest_steps(b)
+    print(f"{name}: steepest step between neighbouring pixels, 90th percentile over the rows {np.percentile(sa, 90):.1f} of 255 "
+          f"in the window, {np.percentile(sb, 90):.1f} in the held image; mean difference {np.mean(np.abs(a - b)):.2f} of 255")
+    return drawn, Image.fromarray(held_rgb.astype(np.uint8))
 
 
 def main():
     window = Image.open(sys.argv[1]).convert("RGB")
-    pairs = [compare(window, RING_AT, held("Depth_ring.png"), "Depth ring"),
-             compare(window, LOGO_AT, held("QX_logo.png"), "wordmark")]
+    # The ring's left edge and the wordmark's first letters, in the drawn image's pixels.
+    ring_box, logo_box = (0, 220, 60, 320), (0, 0, 100, 60)
+    pieces = [(compare(window, RING_AT, held("Depth_ring.png"), ring_box, "Depth ring"), ring_box),
+              (compare(window, LOGO_AT, held("QX_logo.png"), logo_box, "wordmark"), logo_box)]
 
-    # A piece of each: the ring's left edge and the wordmark's first letters, magnified.
-    pieces = [(pairs[0], (0, 220, 60, 320)), (pairs[1], (0, 0, 100, 60))]
     zoom = 4
     rows = []
     for (drawn, reference), box in pieces:
