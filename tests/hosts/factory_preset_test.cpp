@@ -50,12 +50,21 @@ std::map<std::string, float> expectedValues (const FactoryPreset& preset)
     return values;
 }
 
+// Ours, in order, without the host's own bypass, which stands for lv2:enabled or for the
+// VST3 host's bypass button.
+juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& instance)
+{
+    auto params = instance.getParameters();
+    params.removeFirstMatchingValue (instance.getBypassParameter());
+    return params;
+}
+
 // Every parameter away from both its default and any preset's value, "Bypass" on.
 void moveEverythingAway (juce::AudioPluginInstance& instance)
 {
     const float away[] = { -13.0f, 9.0f, -4.5f, 2.2f, 0.0f, 1.0f, 1.0f };
     for (size_t i = 0; i < std::size (ranges); ++i)
-        instance.getParameters()[(int) i]->setValueNotifyingHost ((away[i] - ranges[i].minimum) / (ranges[i].maximum - ranges[i].minimum));
+        ownParameters (instance)[(int) i]->setValueNotifyingHost ((away[i] - ranges[i].minimum) / (ranges[i].maximum - ranges[i].minimum));
 }
 
 void expectValues (juce::AudioPluginInstance& instance, const FactoryPreset& preset, const juce::String& where)
@@ -64,8 +73,8 @@ void expectValues (juce::AudioPluginInstance& instance, const FactoryPreset& pre
     for (size_t i = 0; i < std::size (ranges); ++i)
     {
         const auto& r = ranges[i];
-        auto* p = instance.getParameters()[(int) i];
-        ASSERT_EQ (p->getName (100), r.name) << where;
+        auto* p = ownParameters (instance)[(int) i];
+        ASSERT_EQ (p->getName (100), juce::String (r.name)) << where;
         const float plain = r.minimum + p->getValue() * (r.maximum - r.minimum);
         EXPECT_NEAR (plain, expected[r.name], 1e-4f) << where << ", " << preset.name << ": " << r.name;
     }
