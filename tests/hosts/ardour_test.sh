@@ -183,7 +183,8 @@ expect reopened "${settings[@]}"
 # folder, where a user install puts the files.
 mkdir -p "$HOME/.vst3/presets/Tessary/The Brummel"
 cp "$vst3_presets"/*.vstpreset "$HOME/.vst3/presets/Tessary/The Brummel/"
-lua "$work/presets.log" presets.lua "$work/presets-session" "$scripts" "Front Vocal"
+lua "$work/presets.log" presets.lua "$work/presets-session" "$scripts" "Front Vocal" \
+  "Default;Front Kick;Front Vocal;Front Air;More Color"
 for track in lv2-stereo lv2-mono vst3-stereo vst3-mono; do
   for preset in "Default" "Front Kick" "Front Vocal" "Front Air" "More Color"; do
     grep -qxF "preset $track $preset" "$work/presets.log" || fail "Ardour lists no preset \"$preset\" for $track"

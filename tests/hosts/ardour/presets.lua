@@ -2,11 +2,12 @@
 -- loaded and read back. (A VST3 preset is listed only: loading one makes the plug-in ask
 -- the host to reread its parameters, which headless Ardour 7.3 waits for without end.)
 --
--- ardour7-lua presets.lua DIR SCRIPT_DIR PRESET_LABEL
--- Prints "preset <track key> <label>" per listed preset, "preset-loaded <track key>
+-- ardour7-lua presets.lua DIR SCRIPT_DIR PRESET_LABEL "LABEL;LABEL;..."
+-- Prints "preset <track key> <label>" per preset of the list Ardour knows by its label
+-- (as its preset menu lists it), "preset-loaded <track key>
 -- <parameter>=<value>" after the LV2 preset, and "done" at the end.
 
-local dir, scripts, label = arg[1], arg[2], arg[3]
+local dir, scripts, label, labels = arg[1], arg[2], arg[3], arg[4]
 dofile (scripts .. "/brummel.lua")
 
 local session = create_session (dir, "presets", 48000)
@@ -21,8 +22,9 @@ for _, track in ipairs (brummel.tracks) do
     if route:add_processor_by_index (plugin, 0, nil, true) ~= 0 then brummel.fail ("cannot insert on " .. track.name) end
 
     local p = route:nth_plugin (0):to_insert ():plugin (0)
-    for record in p:get_presets ():iter () do
-        print (string.format ("preset %s %s", track.key, record.label))
+    for name in labels:gmatch ("[^;]+") do
+        local record = p:preset_by_label (name)
+        if record ~= nil then print (string.format ("preset %s %s", track.key, record.label)) end
     end
 end
 brummel.settle ()
