@@ -13,21 +13,23 @@ namespace
 {
 void openEditor (benchmark::State& state)
 {
-    static const juce::ScopedJuceInitialiser_GUI gui;
-    static const juce::TemporaryFile configHome;
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const juce::TemporaryFile configHome;
     configHome.getFile().createDirectory();
     setenv ("XDG_CONFIG_HOME", configHome.getFile().getFullPathName().toRawUTF8(), 1);
     user_settings::setWindowSize ((int) state.range (0));
 
-    VelariAudioProcessor processor;
-
-    for (auto _ : state)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-        juce::Graphics g (image);
-        editor->paintEntireComponent (g, true);
-        benchmark::DoNotOptimize (image.getPixelAt (0, 0));
+        VelariAudioProcessor processor;
+
+        for (auto _ : state)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+            juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+            juce::Graphics g (image);
+            editor->paintEntireComponent (g, true);
+            benchmark::DoNotOptimize (image.getPixelAt (0, 0));
+        }
     }
 
     configHome.getFile().deleteRecursively();
