@@ -1,11 +1,13 @@
 #include "editor/editor.h"
 
 #include "editor/image_pipeline.h"
+#include "editor/user_settings.h"
 #include "plugin/factory_presets.h"
 #include "plugin/parameters.h"
 #include "plugin/processor.h"
 
 #include <BinaryData.h>
+#include <cmath>
 #include <string_view>
 
 namespace
@@ -72,31 +74,11 @@ VelariAudioProcessorEditor::VelariAudioProcessorEditor (VelariAudioProcessor& p,
     bypassSegment.bypassButton.onStateChange = [this] { repaint(); };
     bypassAttachment = std::make_unique<APVTS::ButtonAttachment> (valueTreeState, bypass, bypassSegment.bypassButton);
 
-    bypassSegment.scale = scale;
-    bypassSegment.bypassButton.scale = scale;
-    depthSegment.scale = scale;
-    depthSegment.valueLabel.setFont (juce::Font (17.0f * scale, juce::Font::plain));
-    depthSegment.depthLookAndFeel.scale = scale;
-    eqSegment.scale = scale;
-    eqSegment.eqLookAndFeel.scale = scale;
-    eqSegment.eqButton.scale = scale;
-    informationSegment.scale = scale;
-    informationSegment.infoButton.scale = scale;
-    ioSegment.scale = scale;
-    ioSegment.sliderLookAndFeel.scale = scale;
-    ioSegment.linkButton.scale = scale;
-    ioSegment.volumeMeter.scale = scale;
-    presetSegment.scale = scale;
-    presetMenuScale = scale;
-    presetSegment.presetButton.scale = scale;
-
-    ioSegment.volumeMeter.inputPeakButton.setBounds ((int) (-4.0f * scale), 0, (int) (69.0f * scale), (int) (23.0f * scale));
-    ioSegment.volumeMeter.outputPeakButton.setBounds ((int) (73.0f * scale), 0, (int) (69.0f * scale), (int) (23.0f * scale));
-
-    setSize ((int) ((float) editorWidth * scale), (int) ((float) editorHeight * scale));
-
     backgroundImage = backgroundImage.rescaled (backgroundImage.getWidth() / 2, backgroundImage.getHeight() / 2,
                                                 juce::Graphics::highResamplingQuality);
+
+    windowSize = user_settings::windowSize();
+    applyScale();
 
     setResizable (false, false);
 }
@@ -136,7 +118,95 @@ void VelariAudioProcessorEditor::paint (juce::Graphics& g)
 
 void VelariAudioProcessorEditor::resized()
 {
-    // Layout is done in paint.
+    // Layout is done in paint. The window keeps the chosen size whoever sets its bounds:
+    // a host wrapper restores the size it knew after a scale change.
+    const int w = (int) ((float) editorWidth * scale);
+    const int h = (int) ((float) editorHeight * scale);
+
+    if (getWidth() != w || getHeight() != h)
+        setSize (w, h);
+}
+
+void VelariAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    // Not the framework's magnifying transform: the window is drawn anew at the size.
+    if (! std::isfinite (newScale) || newScale <= 0.0f || newScale == hostScale)
+        return;
+
+    hostScale = newScale;
+    applyScale();
+}
+
+void VelariAudioProcessorEditor::setWindowSize (int percent)
+{
+    if (! user_settings::isWindowSize (percent))
+        return;
+
+    // Settings that cannot be written still leave this window at the size.
+    user_settings::setWindowSize (percent);
+    windowSize = percent;
+    applyScale();
+}
+
+void VelariAudioProcessorEditor::applyScale()
+{
+    scale = (float) windowSize / 100.0f * hostScale;
+
+    bypassSegment.scale = scale;
+    bypassSegment.bypassButton.scale = scale;
+    depthSegment.scale = scale;
+    depthSegment.valueLabel.setFont (juce::Font (17.0f * scale, juce::Font::plain));
+    depthSegment.depthLookAndFeel.scale = scale;
+    eqSegment.scale = scale;
+    eqSegment.eqLookAndFeel.scale = scale;
+    eqSegment.eqButton.scale = scale;
+    informationSegment.scale = scale;
+    informationSegment.infoButton.scale = scale;
+    ioSegment.scale = scale;
+    ioSegment.sliderLookAndFeel.scale = scale;
+    ioSegment.linkButton.scale = scale;
+    ioSegment.volumeMeter.scale = scale;
+    presetSegment.scale = scale;
+    presetSegment.menuLookAndFeel.scale = scale;
+    presetMenuScale = scale;
+    presetSegment.presetButton.scale = scale;
+
+    ioSegment.volumeMeter.inputPeakButton.setBounds ((int) (-4.0f * scale), 0, (int) (69.0f * scale), (int) (23.0f * scale));
+    ioSegment.volumeMeter.outputPeakButton.setBounds ((int) (73.0f * scale), 0, (int) (69.0f * scale), (int) (23.0f * scale));
+
+    holdImagesForScale();
+    setSize ((int) ((float) editorWidth * scale), (int) ((float) editorHeight * scale));
+    repaint();
+}
+
+void VelariAudioProcessorEditor::holdImagesForScale()
+{
+    // Up to 200 % the images the segments loaded serve; above, they are held whole.
+    const int reduction = editor_images::heldReduction (scale);
+    if (reduction == imagesHeldReduction)
+        return;
+
+    imagesHeldReduction = reduction;
+    const auto load = [s = scale] (const char* name) { return editor_images::loadFor (name, s); };
+
+    backgroundImage = load ("background1_png");
+    ioSegment.sliderLookAndFeel.thumbImage = load ("IO_icon_png");
+    ioSegment.meterBarImage = load ("IO_bar_png");
+    ioSegment.linkButton.onImage = load ("IO_link_on_png");
+    ioSegment.linkButton.offImage = load ("IO_link_off_png");
+    depthSegment.depthLookAndFeel.ringImage = load ("Depth_ring_png");
+    depthSegment.depthLookAndFeel.capImage = load ("Depth_cap_png");
+    eqSegment.eqLookAndFeel.arcImage = load ("EQ_arc_orange_png");
+    eqSegment.eqButton.onImage = load ("EQ_btn_on_png");
+    eqSegment.eqButton.offImage = load ("EQ_btn_off_png");
+    bypassSegment.bypassButton.coverImage = load ("BypassCover1_png");
+    bypassSegment.bypassButton.normalImage = load ("bypass1_png");
+    bypassSegment.bypassButton.downImage = load ("bypass_down1_png");
+    presetSegment.presetButton.normalImage = load ("presetBtn1_png");
+    presetSegment.presetButton.downImage = load ("presetBtn_down1_png");
+    informationSegment.infoButton.panelImage = load ("InfoBg_png");
+    informationSegment.infoButton.logoImage = load ("QX_logo_png");
+    informationSegment.infoButton.logoHoverImage = load ("QX_logo_down_png");
 }
 
 void VelariAudioProcessorEditor::childrenChanged()

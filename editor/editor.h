@@ -12,9 +12,11 @@
 class VelariAudioProcessor;
 struct FactoryPreset;
 
-// The plug-in window: a fixed 720 × 480 panel of six segments. Layout is done in paint,
-// so anything that changes the layout repaints the editor. Besides the attachments it
-// runs the input/output link and applies the factory presets.
+// The plug-in window: a 720 × 480 panel of six segments, drawn at the size the user
+// chooses (100 to 200 %) times the scale factor a HiDPI host asks for. The frame is never
+// dragged to another size. Layout is done in paint, so anything that changes the layout
+// repaints the editor. Besides the attachments it runs the input/output link and applies
+// the factory presets.
 class VelariAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Slider::Listener
 {
 public:
@@ -28,6 +30,15 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void sliderValueChanged (juce::Slider* slider) override;
+
+    // The host's scale factor for HiDPI screens: the window is drawn at that many times
+    // the chosen size instead of being magnified.
+    void setScaleFactor (float newScale) override;
+
+    // The user's size choice, in per cent (one of user_settings::windowSizes); it is
+    // remembered for every new editor.
+    void setWindowSize (int percent);
+    int getWindowSize() const noexcept { return windowSize; }
 
     // As the preset menu does; the sliders' notifications are asynchronous, so the
     // parameters follow once the message loop has run.
@@ -63,6 +74,13 @@ public:
 
 private:
     void applyPendingPreset();
+    // Hands scale to every part that draws, holds the images for it and sizes the window.
+    void applyScale();
+    void holdImagesForScale();
+
+    int windowSize = 100;
+    float hostScale = 1.0f;
+    int imagesHeldReduction = 2;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelariAudioProcessorEditor)
 };

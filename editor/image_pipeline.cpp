@@ -4,7 +4,7 @@
 
 namespace editor_images
 {
-juce::Image loadHalved (const char* resourceName)
+juce::Image loadFor (const char* resourceName, float scale)
 {
     int size = 0;
     const char* data = BinaryData::getNamedResource (resourceName, size);
@@ -13,7 +13,8 @@ juce::Image loadHalved (const char* resourceName)
         return {};
 
     auto image = juce::ImageCache::getFromMemory (data, size);
-    return image.rescaled (image.getWidth() / 2, image.getHeight() / 2, juce::Graphics::highResamplingQuality);
+    const int reduction = heldReduction (scale);
+    return image.rescaled (image.getWidth() / reduction, image.getHeight() / reduction, juce::Graphics::highResamplingQuality);
 }
 
 void drawStretched (juce::Graphics& g, const juce::Image& image, int x, int y, int w, int h)

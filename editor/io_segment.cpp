@@ -73,8 +73,8 @@ IOSegment::~IOSegment()
 void IOSegment::paint (juce::Graphics& g)
 {
     const float s = scale;
-    const int barW = (int) ((float) (meterBarImage.getWidth() / 2) * s);
-    const int barH = (int) ((float) (meterBarImage.getHeight() / 2) * s);
+    const int barW = editor_images::drawnSize (meterBarImage.getWidth(), s);
+    const int barH = editor_images::drawnSize (meterBarImage.getHeight(), s);
 
     // The bars are drawn fully lit; the meter on top masks what is not lit.
     for (float x : VolumeMeter::barX)

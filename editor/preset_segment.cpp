@@ -2,6 +2,7 @@
 
 #include "editor/editor.h"
 #include "editor/image_pipeline.h"
+#include "editor/user_settings.h"
 #include "plugin/factory_presets.h"
 
 float presetMenuScale = 1.0f;
@@ -16,15 +17,26 @@ void PresetImageBtn::paintButton (juce::Graphics& g, bool, bool)
     editor_images::drawCentred (g, getState() == juce::Button::buttonDown ? downImage : normalImage, getWidth(), getHeight(), scale);
 }
 
-PresetCustomComponent::PresetCustomComponent (const juce::String& t, int k)
-    : juce::PopupMenu::CustomComponent (true), text (t), kind (k)
+PresetCustomComponent::PresetCustomComponent (const juce::String& t, int k, bool tick)
+    : juce::PopupMenu::CustomComponent (k == 2), text (t), kind (k), ticked (tick)
 {
+}
+
+int PresetCustomComponent::heightOf (int kind)
+{
+    switch (kind)
+    {
+        case 2:
+        case 5: return 25;
+        case 4: return 9;
+        default: return 7;
+    }
 }
 
 void PresetCustomComponent::getIdealSize (int& idealWidth, int& idealHeight)
 {
     idealWidth = (int) (95.0f * presetMenuScale);
-    idealHeight = (int) ((kind == 2 ? 25.0f : 7.0f) * presetMenuScale);
+    idealHeight = (int) ((float) heightOf (kind) * presetMenuScale);
 }
 
 void PresetCustomComponent::paint (juce::Graphics& g)
@@ -32,21 +44,43 @@ void PresetCustomComponent::paint (juce::Graphics& g)
     const float s = presetMenuScale;
     g.setFont (13.0f * s);
 
-    if (kind != 2)
+    if (kind == 4)
+    {
+        g.setColour (juce::Colour (0x66ffffff));
+        g.fillRect (8.0f * s, 4.0f * s, 79.0f * s, juce::jmax (1.0f, s));
+        return;
+    }
+
+    if (kind != 2 && kind != 5)
         return;
 
-    // The menu wraps the row in an item of its own, which knows about the highlight.
-    if (auto* wrapper = dynamic_cast<juce::PopupMenu::CustomComponent*> (getParentComponent()))
+    // A row given as a plain component is wrapped in an item of the menu's own, which
+    // knows about the highlight; the row that opens the sizes is such an item itself.
+    const auto* wrapper = dynamic_cast<juce::PopupMenu::CustomComponent*> (getParentComponent());
+    if (isItemHighlighted() || (wrapper != nullptr && wrapper->isItemHighlighted()))
     {
-        if (wrapper->isItemHighlighted())
-        {
-            g.setColour (juce::Colour (0xff54545e));
-            g.fillRoundedRectangle (4.0f * s, 2.5f * s, 87.0f * s, 20.0f * s, 4.0f * s);
-        }
+        g.setColour (juce::Colour (0xff54545e));
+        g.fillRoundedRectangle (4.0f * s, 2.5f * s, 87.0f * s, 20.0f * s, 4.0f * s);
     }
 
     g.setColour (juce::Colour (0xffffffff));
     g.drawText (text, (int) (7.0f * s), 0, (int) (95.0f * s), (int) (25.0f * s), juce::Justification::centredLeft, true);
+
+    if (kind == 5)
+    {
+        // The sizes open to the side.
+        juce::Path arrow;
+        arrow.addTriangle (80.0f * s, 8.5f * s, 80.0f * s, 16.5f * s, 85.0f * s, 12.5f * s);
+        g.fillPath (arrow);
+    }
+    else if (ticked)
+    {
+        juce::Path tick;
+        tick.startNewSubPath (74.0f * s, 12.5f * s);
+        tick.lineTo (77.5f * s, 16.0f * s);
+        tick.lineTo (84.0f * s, 9.0f * s);
+        g.strokePath (tick, juce::PathStrokeType (1.6f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
 }
 
 void PresetPopupMenuLaF::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
@@ -93,25 +127,37 @@ void PresetSegment::showPresetMenu()
     menu.setLookAndFeel (&menuLookAndFeel);
 
     menuRows.clear();
-    const auto addRow = [&] (int id, const juce::String& text, int kind, int height, bool triggers) {
-        menuRows.push_back (std::make_unique<PresetCustomComponent> (text, kind));
-        menu.addCustomItem (id, *menuRows.back(), (int) (95.0f * s), height, triggers);
+    const auto addRow = [&] (juce::PopupMenu& m, int id, const juce::String& text, int kind, bool ticked = false) {
+        menuRows.push_back (std::make_unique<PresetCustomComponent> (text, kind, ticked));
+        m.addCustomItem (id, *menuRows.back(), (int) (95.0f * s), (int) ((float) PresetCustomComponent::heightOf (kind) * s), kind == 2);
     };
 
-    addRow (998, {}, 1, (int) (7.0f * s), false);
+    addRow (menu, 998, {}, 1);
 
     for (const auto& preset : factoryPresets)
-        addRow (preset.id, preset.name, 2, (int) (25.0f * s), true);
+        addRow (menu, preset.id, preset.name, 2);
 
-    addRow (999, {}, 3, (int) (7.0f * s), false);
+    // The window's size, remembered for every new window.
+    auto sizes = std::make_unique<juce::PopupMenu>();
+    sizes->setLookAndFeel (&menuLookAndFeel);
+    addRow (*sizes, 996, {}, 1);
+    const int current = editor != nullptr ? editor->getWindowSize() : user_settings::defaultWindowSize;
+    for (const int percent : user_settings::windowSizes)
+        addRow (*sizes, windowSizeIdBase + percent, juce::String (percent) + "%", 2, percent == current);
+    addRow (*sizes, 997, {}, 3);
 
-    // The menu opens inside the plug-in window, within this square, at the pointer.
+    addRow (menu, 995, {}, 4);
+    menu.addCustomItem (994, std::make_unique<PresetCustomComponent> ("Size", 5), std::move (sizes), "Size");
+    addRow (menu, 999, {}, 3);
+
+    // The menu opens inside the plug-in window, within this area, at the pointer; the
+    // sizes open beside it.
     menuAnchor = std::make_unique<juce::Component>();
 
     if (editor != nullptr)
     {
         editor->addAndMakeVisible (*menuAnchor);
-        menuAnchor->setBounds ((int) (79.0f * s), (int) (55.0f * s), (int) (180.0f * s), (int) (180.0f * s));
+        menuAnchor->setBounds ((int) (79.0f * s), (int) (55.0f * s), (int) (280.0f * s), (int) (200.0f * s));
     }
 
     auto options = juce::PopupMenu::Options()
@@ -132,12 +178,21 @@ void PresetSegment::showPresetMenu()
 
 void PresetSegment::menuClosed (int result)
 {
-    selectedPresetId = result;
-
-    if (result != 0 && editor != nullptr)
+    // A size is no preset: the last preset stays the one the menu marks.
+    if (result > windowSizeIdBase)
     {
-        presetPending = true;
-        editor->childrenChanged();
+        if (editor != nullptr)
+            editor->setWindowSize (result - windowSizeIdBase);
+    }
+    else
+    {
+        selectedPresetId = result;
+
+        if (result != 0 && editor != nullptr)
+        {
+            presetPending = true;
+            editor->childrenChanged();
+        }
     }
 
     menuAnchor.reset();

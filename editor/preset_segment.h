@@ -22,17 +22,21 @@ public:
     float scale = 1.0f;
 };
 
-// One row of the preset menu; kind 1 and 3 are the spacers at the top and bottom.
+// One row of the preset menu; kind 1 and 3 are the spacers at the top and bottom, 2 a
+// row to choose, 4 the divider above the window sizes and 5 the row that opens them.
 class PresetCustomComponent : public juce::PopupMenu::CustomComponent
 {
 public:
-    PresetCustomComponent (const juce::String& text, int kind);
+    PresetCustomComponent (const juce::String& text, int kind, bool ticked = false);
 
     void paint (juce::Graphics& g) override;
     void getIdealSize (int& idealWidth, int& idealHeight) override;
 
+    static int heightOf (int kind);
+
     juce::String text;
     int kind = 2;
+    bool ticked = false; // the current window size
 };
 
 class PresetPopupMenuLaF : public juce::LookAndFeel_V4
@@ -44,10 +48,14 @@ public:
     float scale = 1.0f;
 };
 
-// The Presets pill: a menu of the factory presets, applied by the editor.
+// The Presets pill: a menu of the factory presets, applied by the editor, and below them
+// the window's size.
 class PresetSegment : public juce::Component
 {
 public:
+    // The menu ids of the window sizes: this plus the size in per cent.
+    static constexpr int windowSizeIdBase = 2000;
+
     explicit PresetSegment (VelariAudioProcessorEditor& editor);
     ~PresetSegment() override;
 

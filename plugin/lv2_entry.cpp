@@ -20,6 +20,8 @@
 // The framework's entry points are built under other names (see CMakeLists.txt), and
 // so is its call of createPluginFilter, to learn which processor an instance made.
 
+#include "plugin/lv2_description.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/depth_engine.h"
@@ -322,178 +324,20 @@ LV2_State_Status restore (LV2_Handle handle, LV2_State_Retrieve_Function retriev
 //==============================================================================
 // The bundle's description, written when the build runs the framework's helper.
 
-juce::String number (double v)
-{
-    auto s = juce::String (v, 6);
-    while (s.endsWithChar ('0') && ! s.endsWith (".0"))
-        s = s.dropLastCharacters (1);
-    return s;
-}
-
-juce::String symbolFor (const juce::String& id)
-{
-    juce::String s;
-    for (auto c : id.toLowerCase())
-        s << (juce::CharacterFunctions::isLetterOrDigit (c) ? juce::String::charToString (c) : juce::String ("_"));
-    return s;
-}
-
-juce::String describePlugin (juce::AudioProcessor& processor, const Layout& layout, const juce::String& uri,
-                             const juce::String& name)
-{
-    juce::String t;
-    t << "<" << uri << ">\n"
-      << "\ta lv2:Plugin , lv2:SpatialPlugin ;\n"
-      << "\tdoap:name \"" << name << "\" ;\n"
-      << "\tdoap:description \"" << JucePlugin_Desc << "\" ;\n"
-      // The major version is part of the URI; hosts compare minor and micro.
-      << "\tlv2:minorVersion " << ((JucePlugin_VersionCode >> 8) & 0xff) << " ;\n"
-      << "\tlv2:microVersion " << (JucePlugin_VersionCode & 0xff) << " ;\n"
-      << "\tdoap:maintainer [\n\t\ta foaf:Person ;\n\t\tfoaf:name \"" << JucePlugin_Manufacturer << "\" ;\n"
-      << "\t\tfoaf:homepage <" << JucePlugin_ManufacturerWebsite << "> ;\n"
-      << "\t\tfoaf:mbox <mailto:" << JucePlugin_ManufacturerEmail << "> ;\n\t] ;\n"
-      << "\tdoap:release [\n\t\ta doap:Version ;\n\t\tdoap:revision \"" << JucePlugin_VersionString << "\" ;\n\t] ;\n"
-      << "\tui:ui <" << uiUri << "> ;\n"
-      << "\tlv2:optionalFeature lv2:hardRTCapable ;\n"
-      << "\tlv2:extensionData state:interface ;\n"
-      << "\tlv2:requiredFeature urid:map , opts:options , bufs:boundedBlockLength ;\n"
-      << "\topts:supportedOption bufs:maxBlockLength ;\n"
-      << "\tlv2:port [\n";
-
-    int index = 0;
-    const auto sides = { std::pair<bool, int> { true, layout.audioInputs }, std::pair<bool, int> { false, layout.audioOutputs } };
-
-    for (auto [isInput, count] : sides)
-    {
-        for (int c = 0; c < count; ++c, ++index)
-        {
-            t << "\t\ta lv2:" << (isInput ? "InputPort" : "OutputPort") << " , lv2:AudioPort ;\n"
-              << "\t\tlv2:index " << index << " ;\n"
-              << "\t\tlv2:symbol \"" << (isInput ? "audio_in_" : "audio_out_") << (c + 1) << "\" ;\n"
-              << "\t\tlv2:name \"" << (isInput ? "Audio In " : "Audio Out ") << (c + 1) << "\" ;\n";
-            if (count == 2)
-                t << "\t\tlv2:designation pg:" << (c == 0 ? "left" : "right") << " ;\n";
-            t << "\t] , [\n";
-        }
-    }
-
-    // The framework's own ports. Its patch messages name no property a host knows
-    // of; the parameters are the control ports below.
-    t << "\t\ta lv2:InputPort , atom:AtomPort ;\n\t\tatom:bufferType atom:Sequence ;\n"
-      << "\t\tatom:supports time:Position ;\n\t\trsz:minimumSize 8696 ;\n\t\tlv2:designation lv2:control ;\n";
-    t << "\t\tlv2:index " << index++ << " ;\n\t\tlv2:symbol \"in\" ;\n\t\tlv2:name \"In\" ;\n\t] , [\n"
-      << "\t\ta lv2:OutputPort , atom:AtomPort ;\n\t\tatom:bufferType atom:Sequence ;\n\t\trsz:minimumSize 8696 ;\n";
-    t << "\t\tlv2:index " << index++ << " ;\n\t\tlv2:symbol \"out\" ;\n\t\tlv2:name \"Out\" ;\n\t] , [\n"
-      << "\t\ta lv2:OutputPort , lv2:ControlPort ;\n\t\tlv2:designation lv2:latency ;\n";
-    t << "\t\tlv2:index " << index++ << " ;\n\t\tlv2:symbol \"latency\" ;\n\t\tlv2:name \"Latency\" ;\n"
-      << "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , lv2:connectionOptional , pprop:notOnGUI ;\n"
-      << "\t\tunits:unit units:frame ;\n\t] , [\n"
-      << "\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:designation lv2:freeWheeling ;\n";
-    t << "\t\tlv2:index " << index++ << " ;\n\t\tlv2:symbol \"freeWheeling\" ;\n\t\tlv2:name \"Free Wheeling\" ;\n"
-      << "\t\tlv2:default 0.0 ;\n\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n"
-      << "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;\n\t] , [\n"
-      << "\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:designation lv2:enabled ;\n";
-    t << "\t\tlv2:index " << index++ << " ;\n\t\tlv2:symbol \"enabled\" ;\n\t\tlv2:name \"Enabled\" ;\n"
-      << "\t\tlv2:default 1.0 ;\n\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n"
-      << "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;\n";
-
-    for (size_t i = 0; i < (size_t) processor.getParameters().size(); ++i)
-    {
-        auto* p = ranged (processor, i);
-        const auto& range = p->getNormalisableRange();
-        t << "\t] , [\n"
-          << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
-          << "\t\tlv2:index " << index++ << " ;\n"
-          << "\t\tlv2:symbol \"" << symbolFor (p->getParameterID()) << "\" ;\n"
-          << "\t\tlv2:name \"" << p->getName (1024) << "\" ;\n"
-          << "\t\tlv2:default " << number (p->convertFrom0to1 (p->getDefaultValue())) << " ;\n"
-          << "\t\tlv2:minimum " << number (range.start) << " ;\n"
-          << "\t\tlv2:maximum " << number (range.end) << " ;\n";
-        if (p->isBoolean())
-            t << "\t\tlv2:portProperty lv2:toggled ;\n";
-        if (p->getLabel() == "dB")
-            t << "\t\tunits:unit units:db ;\n";
-    }
-
-    t << "\t] .\n\n";
-    return t;
-}
-
-juce::String describePreset (juce::AudioProcessor& processor, const juce::String& uri)
-{
-    // The one program, as port values: choosing it sets every parameter to its default.
-    juce::String t;
-    t << "<" << uri << ":preset1>\n"
-      << "\ta pset:Preset ;\n"
-      << "\tlv2:appliesTo <" << uri << "> ;\n"
-      << "\trdfs:label \"" << processor.getProgramName (0) << "\" ;\n"
-      << "\tlv2:port [\n";
-
-    for (size_t i = 0; i < (size_t) processor.getParameters().size(); ++i)
-    {
-        auto* p = ranged (processor, i);
-        t << (i == 0 ? "" : "\t] , [\n")
-          << "\t\tlv2:symbol \"" << symbolFor (p->getParameterID()) << "\" ;\n"
-          << "\t\tpset:value " << number (p->convertFrom0to1 (p->getDefaultValue())) << " ;\n";
-    }
-
-    t << "\t] .\n\n";
-    return t;
-}
-
 int writeBundle (const char* libraryPath)
 {
-    // The framework writes ui.ttl, and manifest.ttl and dsp.ttl that are replaced here.
-    struct Recall
-    {
-        int (*doRecall) (const char*);
-    };
-
-    auto* frameworkRecall = static_cast<const Recall*> (framework()->extension_data (recallUri));
-    if (frameworkRecall == nullptr || frameworkRecall->doRecall (libraryPath) != 0)
-        return 1;
-
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
     std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
     const juce::File library = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (libraryPath));
-    const auto binary = juce::URL::addEscapeChars (library.getFileName(), false);
-    const juce::String prefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
-                                  "@prefix bufs:  <http://lv2plug.in/ns/ext/buf-size#> .\n"
-                                  "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
-                                  "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
-                                  "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
-                                  "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
-                                  "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
-                                  "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
-                                  "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
-                                  "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
-                                  "@prefix rsz:   <http://lv2plug.in/ns/ext/resize-port#> .\n"
-                                  "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
-                                  "@prefix time:  <http://lv2plug.in/ns/ext/time#> .\n"
-                                  "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
-                                  "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
-                                  "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
-
-    juce::String manifest = prefixes;
-    for (const auto& uri : { stereoUri, monoUri })
-        manifest << "<" << uri << ">\n\ta lv2:Plugin ;\n\tlv2:binary <" << binary << "> ;\n\trdfs:seeAlso <dsp.ttl> .\n\n";
-    manifest << "<" << uiUri << ">\n\ta ui:X11UI ;\n\tlv2:binary <" << binary << "> ;\n\trdfs:seeAlso <ui.ttl> .\n\n";
-    for (const auto& uri : { stereoUri, monoUri })
-        manifest << "<" << uri << ":preset1>\n\ta pset:Preset ;\n\tlv2:appliesTo <" << uri << "> ;\n"
-                 << "\trdfs:seeAlso <presets.ttl> .\n\n";
-
-    const juce::String dsp = prefixes + describePlugin (*processor, stereoLayout, stereoUri, JucePlugin_Name)
-                             + describePlugin (*processor, monoLayout, monoUri, juce::String (JucePlugin_Name) + " (Mono)");
-    const juce::String presets = prefixes + describePreset (*processor, stereoUri) + describePreset (*processor, monoUri);
-
-    const auto write = [&library] (const char* name, const juce::String& text) {
-        return library.getSiblingFile (name).replaceWithText (text, false, false, "\n");
+    const std::vector<lv2_description::Plugin> plugins {
+        { stereoUri, JucePlugin_Name, stereoLayout.audioInputs, stereoLayout.audioOutputs },
+        { monoUri, juce::String (JucePlugin_Name) + " (Mono)", monoLayout.audioInputs, monoLayout.audioOutputs }
     };
 
-    return write ("manifest.ttl", manifest) && write ("dsp.ttl", dsp) && write ("presets.ttl", presets) ? 0 : 1;
+    return lv2_description::writeBundle (*processor, library, plugins, uiUri) ? 0 : 1;
 }
 
 //==============================================================================

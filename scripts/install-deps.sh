@@ -14,7 +14,7 @@ packages=(
   python3 python3-numpy python3-scipy python3-torch python3-pil python3-matplotlib python3-pyflakes fonts-dejavu-core
   fluidsynth fluid-soundfont-gm espeak-ng
   sox
-  xvfb xauth x11-utils lilv-utils jalv jackd2 jack-tools
+  xvfb xauth x11-utils lilv-utils jalv jackd2 jack-tools sordi
   ardour gdb
   dpkg-dev fakeroot file lintian desktop-file-utils man-db
 )

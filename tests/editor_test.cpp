@@ -335,8 +335,10 @@ TEST_F (EditorPresets, MenuOpensInsideTheWindowAndClosesWithoutAChoice)
 
     ASSERT_NE (segment.menuAnchor, nullptr);
     EXPECT_EQ (segment.menuAnchor->getParentComponent(), editor.get());
-    EXPECT_EQ (segment.menuAnchor->getBounds(), Rect (79, 55, 180, 180));
-    EXPECT_EQ (segment.menuRows.size(), 7u);
+    // Room beside the menu for the sizes, which open to its side.
+    EXPECT_EQ (segment.menuAnchor->getBounds(), Rect (79, 55, 280, 200));
+    // The presets between two spacers, the divider, and the sizes between two spacers.
+    EXPECT_EQ (segment.menuRows.size(), 7u + 1u + 7u);
 
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     deliverPendingMessages();

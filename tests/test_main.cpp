@@ -1,10 +1,21 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
 int main (int argc, char** argv)
 {
+    // The editor reads the user's settings: the tests keep theirs in a folder of their
+    // own, so that a size chosen on this machine changes nothing here and the tests
+    // never write the user's.
+    const juce::TemporaryFile configHome;
+    configHome.getFile().createDirectory();
+    setenv ("XDG_CONFIG_HOME", configHome.getFile().getFullPathName().toRawUTF8(), 1);
+
     // The parameter tree runs a timer, and editors need a message manager.
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    configHome.getFile().deleteRecursively();
+    return result;
 }

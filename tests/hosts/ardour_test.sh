@@ -3,12 +3,14 @@
 # and a mono track (strict I/O) per format at 48 kHz, the plug-in inserted by name with
 # Depth, Depth EQ and the rest set, each track bounced with ardour7-export and compared
 # with the renderer; Depth automated across a bounce; every parameter read as Ardour
-# reads it on a fresh insert, after a restored preset and in the reopened session.
-# Usage: ardour_test.sh VST3_LIBRARY LV2_LIBRARY RENDERER
+# reads it on a fresh insert, after a restored preset and in the reopened session; the
+# factory presets in Ardour's preset list for every track, and one of them loaded.
+# Usage: ardour_test.sh VST3_LIBRARY LV2_LIBRARY RENDERER VST3_PRESET_FOLDER
 set -u
 vst3_library="$1"
 lv2_library="$2"
 renderer="$3"
+vst3_presets="$4"
 here=$(cd "$(dirname "$0")" && pwd)
 scripts="$here/ardour"
 py=/usr/bin/python3
@@ -71,13 +73,13 @@ grep '^take ' "$work/make.log" | "$py" "$scripts/audio.py" takes "$work/stereo.w
 
 expect() { # tag, expected settings...: every track's parameters as Ardour read them
   local tag="$1"; shift
-  local keys=$(grep "^$tag " "$work/make.log" "$work/read.log" 2>/dev/null | awk '{ print $2 }' | sort -u)
+  local keys=$(grep -h "^$tag " "$work/make.log" "$work/read.log" "$work/presets.log" 2>/dev/null | awk '{ print $2 }' | sort -u)
   [ -n "$keys" ] || { fail "$tag: no parameters read"; return; }
   local key setting name value line got
   for key in $keys; do
     for setting in "$@"; do
       name="${setting%%=*}"; value="${setting#*=}"
-      line=$(grep -h "^$tag $key $name=" "$work/make.log" "$work/read.log" 2>/dev/null | head -n 1)
+      line=$(grep -h "^$tag $key $name=" "$work/make.log" "$work/read.log" "$work/presets.log" 2>/dev/null | head -n 1)
       got="${line##*=}"
       if [ -z "$line" ]; then
         fail "$tag $key: $name not read"
@@ -179,6 +181,19 @@ done
 lua "$work/read.log" read_parameters.lua "$session" brummel "$scripts"
 expect reopened "${settings[@]}"
 
+# The factory presets: the LV2s' from their bundle, the VST3's from the user's preset
+# folder, where a user install puts the files.
+mkdir -p "$HOME/.vst3/presets/Tessary/The Brummel"
+cp "$vst3_presets"/*.vstpreset "$HOME/.vst3/presets/Tessary/The Brummel/"
+lua "$work/presets.log" presets.lua "$work/presets-session" "$scripts" "Front Vocal" \
+  "Default;Front Kick;Front Vocal;Front Air;More Color"
+for track in lv2-stereo lv2-mono vst3-stereo vst3-mono; do
+  for preset in "Default" "Front Kick" "Front Vocal" "Front Air" "More Color"; do
+    grep -qxF "preset $track $preset" "$work/presets.log" || fail "Ardour lists no preset \"$preset\" for $track"
+  done
+done
+expect preset-loaded "Input Gain=0" "Output Gain=-0.3" "Depth=3" "Depth EQ=3" "Depth EQ Switch=1" "IO Link Switch=0" "Bypass=0"
+
 echo "ardour: $(( $(date +%s) - started )) s"
 [ "$failures" = 0 ] || exit 1
-echo "ardour: both formats on stereo and mono tracks sound as the renderer, follow automation and read back every parameter"
+echo "ardour: both formats on stereo and mono tracks sound as the renderer, follow automation, read back every parameter and list the factory presets"

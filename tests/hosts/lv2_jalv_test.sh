@@ -39,6 +39,14 @@ awk '/^\tPort [0-9]+:/ { if (seen) print types; types = ""; seen = 1; key = ""; 
 [ "$(grep -c '^AudioPort OutputPort $' "$work/ports.txt")" = 2 ] || fail "expected 2 audio outputs: $(cat "$work/ports.txt")"
 grep -q 'MidiEvent' "$bundle/dsp.ttl" && fail "the plug-in declares MIDI"
 
+# The factory presets, for the stereo and the mono plug-in.
+for plugin in "$uri" "$uri#mono"; do
+  lv2info "$plugin" >"$work/info.log" 2>&1
+  for preset in "Default" "Front Kick" "Front Vocal" "Front Air" "More Color"; do
+    grep -qE "^[[:space:]]+$preset\$" "$work/info.log" || fail "lv2info $plugin lists no preset \"$preset\""
+  done
+done
+
 start_jack "brummeltest-$$"
 
 # jalv's console reads commands from stdin and quits at its end, so stdin stays open.
@@ -50,6 +58,29 @@ pids+=($jalv_pid)
 
 ports_up() { kill -0 "$jalv_pid" && jack_lsp | grep -qx 'brummel:audio_out_2'; }
 wait_for 300 ports_up || give_up "jalv did not bring the plug-in up"
+
+# jalv loads a preset and holds its seven values (symbol=value): "Front Vocal", "More
+# Color" and "Default", each over the one before.
+expect_preset() { # preset number, symbol=value...
+  local number="$1"; shift
+  # jalv prints the controls after the preset and again on "controls": two blocks more.
+  local before=$(grep -c 'bypass = ' "$work/jalv.log")
+  printf 'preset %s:preset%s\ncontrols\n' "$uri" "$number" >&3
+  wait_for 100 sh -c "[ \$(grep -c 'bypass = ' '$work/jalv.log') -ge $((before + 2)) ]" || { fail "jalv printed no controls after preset $number"; return; }
+  local pair symbol value got
+  for pair in "$@"; do
+    symbol="${pair%%=*}"; value="${pair#*=}"
+    # The first line of a block follows jalv's prompt, "> ".
+    got=$(grep -E "^(> )?$symbol = " "$work/jalv.log" | tail -n 1 | awk '{ print $NF }')
+    awk -v a="$got" -v b="$value" 'BEGIN { exit !(a != "" && (a - b) ^ 2 < 1e-8) }' \
+      || fail "after preset $number jalv holds $symbol = '$got', expected $value"
+  done
+}
+# jalv prints the controls once when it starts.
+wait_for 100 grep -q '^bypass = ' "$work/jalv.log" || fail "jalv printed no controls when it started"
+expect_preset 3 input_gain=0 output_gain=-0.3 depth=3 depth_eq=3 depth_eq_switch=1 io_link_switch=0 bypass=0
+expect_preset 5 input_gain=7 output_gain=-7 depth=0 depth_eq=1 depth_eq_switch=1 io_link_switch=1 bypass=0
+expect_preset 1 input_gain=0 output_gain=0 depth=0 depth_eq=1 depth_eq_switch=1 io_link_switch=0 bypass=0
 
 play_through fail 'brummel:audio_in_%d' 'brummel:audio_out_%d'
 kill -0 "$jalv_pid" 2>/dev/null || give_up "jalv died while processing"

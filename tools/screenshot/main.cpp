@@ -1,14 +1,17 @@
 // brummel-screenshot: renders the plug-in window to a PNG, with a preset applied and
-// programme audio run through it so that the meters show levels.
-//   brummel-screenshot OUTPUT.png [PRESET]
+// programme audio run through it so that the meters show levels, at a window size in per
+// cent (100 unless given; the user's own size setting is neither read nor changed).
+//   brummel-screenshot OUTPUT.png [PRESET [SIZE]]
 
 #include "editor/editor.h"
+#include "editor/user_settings.h"
 #include "plugin/factory_presets.h"
 #include "plugin/processor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 // The framework's own dispatch step; the build leaves out its modal loops.
@@ -23,9 +26,20 @@ int main (int argc, char** argv)
 
     if (argc < 2)
     {
-        std::cerr << "usage: brummel-screenshot OUTPUT.png [PRESET]\n";
+        std::cerr << "usage: brummel-screenshot OUTPUT.png [PRESET [SIZE]]\n";
         return 2;
     }
+
+    const int size = argc > 3 ? juce::String (argv[3]).getIntValue() : user_settings::defaultWindowSize;
+    if (! user_settings::isWindowSize (size))
+    {
+        std::cerr << "brummel-screenshot: the size is one of 100, 125, 150, 175, 200\n";
+        return 2;
+    }
+
+    // Settings of its own, so that the user's stay as they are.
+    const juce::TemporaryFile configHome;
+    setenv ("XDG_CONFIG_HOME", configHome.getFile().getFullPathName().toRawUTF8(), 1);
 
     VelariAudioProcessor processor;
     const juce::String presetName = argc > 2 ? argv[2] : "Front Vocal";
@@ -39,6 +53,7 @@ int main (int argc, char** argv)
 
     std::unique_ptr<juce::AudioProcessorEditor> base (processor.createEditor());
     auto& editor = dynamic_cast<VelariAudioProcessorEditor&> (*base);
+    editor.setWindowSize (size);
     editor.applyPreset (*preset);
 
     // Deliver the sliders' asynchronous notifications so the parameters follow.
@@ -74,6 +89,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    configHome.getFile().deleteRecursively();
     std::cout << "wrote " << file.getFullPathName() << "\n";
     return 0;
 }

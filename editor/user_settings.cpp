@@ -1,0 +1,55 @@
+#include "editor/user_settings.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace user_settings
+{
+namespace
+{
+constexpr const char* windowSizeKey = "windowSize";
+
+juce::PropertiesFile open()
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = 0; // written at once: the next instance may open any moment
+    return juce::PropertiesFile (file(), options);
+}
+} // namespace
+
+bool isWindowSize (int percent)
+{
+    return std::find (std::begin (windowSizes), std::end (windowSizes), percent) != std::end (windowSizes);
+}
+
+juce::File file()
+{
+    // The XDG rule: an absolute $XDG_CONFIG_HOME, else ~/.config.
+    const char* configHome = std::getenv ("XDG_CONFIG_HOME");
+    const auto base = configHome != nullptr && juce::File::isAbsolutePath (configHome) ? juce::File (configHome)
+                                                                                       : juce::File ("~/.config");
+    return base.getChildFile ("Tessary").getChildFile ("The Brummel").getChildFile ("settings.xml");
+}
+
+int windowSize()
+{
+    const int stored = open().getIntValue (windowSizeKey, defaultWindowSize);
+    return isWindowSize (stored) ? stored : defaultWindowSize;
+}
+
+bool setWindowSize (int percent)
+{
+    if (! isWindowSize (percent))
+        return false;
+
+    if (! file().getParentDirectory().createDirectory())
+        return false;
+
+    auto settings = open();
+    settings.setValue (windowSizeKey, percent);
+    return settings.saveIfNeeded() && ! settings.needsToBeSaved();
+}
+} // namespace user_settings
