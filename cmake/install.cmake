@@ -4,9 +4,8 @@
 # Everything the product installs is declared here, in the `brummel` component. To add a
 # file, add an install() below with COMPONENT brummel and its path to
 # tests/package/installed-files.txt, which the tests check the staged install, the package
-# and the archive against. VST3 factory presets, for one, go to
-# "${CMAKE_INSTALL_DATAROOTDIR}/vst3/presets/Tessary/The Brummel"; the archive's install.sh
-# puts share/vst3 into ~/.vst3 for a user, and any other share/ folder under ~/.local/share.
+# and the archive against. The archive's install.sh puts share/vst3 into ~/.vst3 for a
+# user, and any other share/ folder under ~/.local/share.
 
 include(GNUInstallDirs)
 
@@ -32,6 +31,11 @@ install(PROGRAMS "$<TARGET_FILE:Brummel_Standalone>" DESTINATION "${CMAKE_INSTAL
 install(FILES packaging/the-brummel.desktop DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/applications"
     COMPONENT brummel)
 install(DIRECTORY resources/icons/hicolor DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/icons"
+    COMPONENT brummel)
+
+# The factory presets where VST3 hosts look for everyone's (the archive's install.sh puts
+# them under ~/.vst3/presets for one user).
+install(FILES ${BRUMMEL_VST3_PRESET_FILES} DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/vst3/presets/Tessary/The Brummel"
     COMPONENT brummel)
 
 install(TARGETS brummel-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT brummel)

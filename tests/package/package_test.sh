@@ -75,7 +75,7 @@ done
 for file in ".vst3/The Brummel.vst3/Contents/x86_64-linux/The Brummel.so" ".lv2/The Brummel.lv2/manifest.ttl" \
   .local/bin/the-brummel .local/bin/brummel-render .local/share/applications/the-brummel.desktop \
   .local/share/icons/hicolor/256x256/apps/the-brummel.png .local/share/man/man1/brummel-render.1.gz \
-  .local/share/doc/the-brummel/copyright; do
+  .local/share/doc/the-brummel/copyright ".vst3/presets/Tessary/The Brummel/Front Vocal.vstpreset"; do
   [ -f "$home/$file" ] || fail "install.sh did not install ~/$file"
 done
 desktop="$home/.local/share/applications/the-brummel.desktop"
