@@ -1,5 +1,7 @@
 // Speed of the audio path, as multiples of real time ("x_realtime": seconds of audio
 // processed per second of CPU) so that figures from one run compare with each other.
+// Every loop runs under the engine's denormal guard, as the engine does: the cell fed its
+// own output decays into denormals otherwise, and measures those instead of itself.
 
 #include "engine/cell.h"
 #include "engine/depth_engine.h"
@@ -31,6 +33,7 @@ void reportRealTime (benchmark::State& state, double audioSecondsPerIteration)
 
 void processBlock (benchmark::State& state)
 {
+    const juce::ScopedNoDenormals noDenormals;
     const double rate = (double) state.range (0);
     const int block = (int) state.range (1);
     static VelariAudioProcessor processor;
@@ -61,6 +64,7 @@ BENCHMARK (processBlock)
 // A Depth sweep: every block glides to new weights.
 void processBlockWhileSweeping (benchmark::State& state)
 {
+    const juce::ScopedNoDenormals noDenormals;
     const double rate = 48000.0;
     const int block = 512;
     static DepthEngine engine;
@@ -86,6 +90,7 @@ BENCHMARK (processBlockWhileSweeping);
 // The recurrent cell alone, per internal sample (the low-rate model, 96 kHz internal rate).
 void cellSteps (benchmark::State& state)
 {
+    const juce::ScopedNoDenormals noDenormals;
     const bool glide = state.range (0) != 0;
     const int n = 1024;
     ModelVariant v;
@@ -94,12 +99,13 @@ void cellSteps (benchmark::State& state)
     const Eigen::MatrixXf ih = v.network.Wih, hh = v.network.Whh;
     v.network.computeWeights (0.6f, -0.5f);
 
-    juce::AudioBuffer<float> buffer (2, n);
-    fillNoise (buffer, 3);
+    juce::AudioBuffer<float> source (2, n), buffer (2, n);
+    fillNoise (source, 3);
     v.cell.prepareCell (2, n);
 
     for (auto _ : state)
     {
+        buffer.makeCopyOf (source, true);
         if (glide)
             v.cell.processBlockTransition (buffer.getArrayOfWritePointers(), ih, v.network.Wih, hh, v.network.Whh);
         else
@@ -114,6 +120,7 @@ BENCHMARK (cellSteps)->ArgName ("glide")->Arg (0)->Arg (1);
 
 void inputConvolution (benchmark::State& state)
 {
+    const juce::ScopedNoDenormals noDenormals;
     const int n = (int) state.range (0);
     std::vector<float> kernel (2048);
     std::mt19937 rng (4);
@@ -139,6 +146,7 @@ BENCHMARK (inputConvolution)->ArgName ("block")->Arg (1024)->Arg (1115)->Arg (12
 // Both banks of a stereo meter for one 512-sample block at 48 kHz.
 void meters (benchmark::State& state)
 {
+    const juce::ScopedNoDenormals noDenormals;
     const int n = 512;
     TruePeakMeter meter;
     MeterLevels levels;
@@ -161,6 +169,7 @@ BENCHMARK (meters);
 // block at a time, with nothing in between.
 void rateConversion (benchmark::State& state)
 {
+    const juce::ScopedNoDenormals noDenormals;
     const double hostRate = (double) state.range (0);
     const double internalRate = hostRate > DepthEngine::lowRateModelHighestHostRate ? DepthEngine::highRateModelRate
                                                                                     : DepthEngine::lowRateModelRate;

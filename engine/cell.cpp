@@ -7,9 +7,8 @@
 
 namespace
 {
-BRUMMEL_TARGET_CLONES
-void runFixed (const RecurrentCell::PackedWeights& w, RecurrentCell::State& s, float* const* channels,
-               int channelCount, int first, int last)
+BRUMMEL_KERNEL_BODY void runFixedBody (const RecurrentCell::PackedWeights& w, RecurrentCell::State& s,
+                                       float* const* channels, int channelCount, int first, int last)
 {
     const cell_kernel::FixedWeights fixed { w };
     cell_kernel::run ([&fixed] (int) -> const cell_kernel::FixedWeights& { return fixed; }, s, channels, channelCount,
@@ -17,13 +16,22 @@ void runFixed (const RecurrentCell::PackedWeights& w, RecurrentCell::State& s, f
 }
 
 // Sample i of the buffer runs on a + (i + shift) · d: shift places the buffer in the glide.
-BRUMMEL_TARGET_CLONES
-void runGlide (const RecurrentCell::PackedWeights& a, const RecurrentCell::PackedWeights& d, int shift,
-               RecurrentCell::State& s, float* const* channels, int channelCount, int first, int last)
+BRUMMEL_KERNEL_BODY void runGlideBody (const RecurrentCell::PackedWeights& a, const RecurrentCell::PackedWeights& d,
+                                       int shift, RecurrentCell::State& s, float* const* channels, int channelCount,
+                                       int first, int last)
 {
     cell_kernel::run ([&a, &d, shift] (int i) { return cell_kernel::GlidingWeights { a, d, (float) (i + shift) }; }, s,
                       channels, channelCount, first, last);
 }
+
+BRUMMEL_KERNEL_COPIES (void, runFixed,
+                       (const RecurrentCell::PackedWeights& w, RecurrentCell::State& s, float* const* channels,
+                        int channelCount, int first, int last),
+                       (w, s, channels, channelCount, first, last))
+BRUMMEL_KERNEL_COPIES (void, runGlide,
+                       (const RecurrentCell::PackedWeights& a, const RecurrentCell::PackedWeights& d, int shift,
+                        RecurrentCell::State& s, float* const* channels, int channelCount, int first, int last),
+                       (a, d, shift, s, channels, channelCount, first, last))
 
 constexpr int floatsPerWeights = (int) (sizeof (RecurrentCell::PackedWeights) / sizeof (float));
 

@@ -22,7 +22,7 @@
 // One step is about 500 multiply-adds, 24 exponentials and 12 hyperbolic tangents, done
 // 96 000 or 192 000 times a second, so the weights are kept in a packed, vector-aligned
 // layout (see cell_kernel.h) and the block loops are compiled once for AVX2 and once for
-// the baseline instruction set, chosen when the library loads.
+// the baseline instruction set (kernel_dispatch.h).
 class RecurrentCell
 {
 public:

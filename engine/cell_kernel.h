@@ -6,6 +6,7 @@
 // bit-identical results.
 
 #include "engine/cell.h"
+#include "engine/kernel_dispatch.h"
 #include "engine/vector_ops.h"
 
 namespace cell_kernel
@@ -14,26 +15,13 @@ using vector_ops::load;
 using vector_ops::splat;
 using vector_ops::store;
 using vector_ops::v4;
-using vector_ops::v4i;
 using vector_ops::v8;
-using vector_ops::v8i;
-
-template <typename V>
-struct IntOf;
-template <>
-struct IntOf<v8>
-{
-    using type = v8i;
-};
-template <>
-struct IntOf<v4>
-{
-    using type = v4i;
-};
 
 // tanh as the matrix library computes it in single precision: a 13/6 rational
-// approximation, clamped at ±7.90531 and exact (tanh v = v) below 0.0004. The numerator
-// is evaluated in pairs (Estrin) for a short dependency chain.
+// approximation, clamped at ±7.90531 and exact (tanh v = v) below 0.0004. It lies on the
+// path from one hidden state to the next twice per step, so the numerator is grouped for
+// the shortest chain: x (a1 + a3 x²) + x⁵ (a5 + a7 x²) + x⁹ ((a9 + a11 x²) + x⁴ a13),
+// three multiplies and two adds deep after x⁴.
 template <typename V>
 inline __attribute__ ((always_inline)) V tanh (V a)
 {
@@ -42,15 +30,13 @@ inline __attribute__ ((always_inline)) V tanh (V a)
     x = x > -c ? x : -c;
     const V x2 = x * x;
     const V x4 = x2 * x2;
+    const V x5 = x * x4;
+    const V x9 = x5 * x4;
 
     const V e0 = x2 * splat<V> (6.37261928875436e-04f) + splat<V> (4.89352455891786e-03f);
     const V e1 = x2 * splat<V> (5.12229709037114e-08f) + splat<V> (1.48572235717979e-05f);
     const V e2 = x2 * splat<V> (2.00018790482477e-13f) + splat<V> (-8.60467152213735e-11f);
-    const V x8 = x4 * x4;
-
-    // x · (e0 + x⁴ e1 + x⁸ e2 + x¹² a13), grouped so that few of its steps wait on each other.
-    const V higher = (e1 + x4 * e2) + x8 * splat<V> (-2.76076847742355e-16f);
-    const V p = x * e0 + (x * x4) * higher;
+    const V p = (x * e0 + x5 * e1) + x9 * (e2 + x4 * splat<V> (-2.76076847742355e-16f));
 
     const V f0 = x2 * splat<V> (2.26843463243900e-03f) + splat<V> (4.89352518554385e-03f);
     const V f1 = x2 * splat<V> (1.19825839466702e-06f) + splat<V> (1.18534705686654e-04f);
@@ -58,27 +44,6 @@ inline __attribute__ ((always_inline)) V tanh (V a)
 
     const V absA = a < splat<V> (0.0f) ? -a : a;
     return absA < splat<V> (0.0004f) ? a : p / q;
-}
-
-// σ(v) = 1 / (1 + e^−v) = ½ + ½ tanh(v / 2): one rational approximation instead of an
-// exponential and a division. Takes v / 2, which the halved weights deliver directly.
-template <typename V>
-inline __attribute__ ((always_inline)) V sigmoidOfHalf (V halfV)
-{
-    return splat<V> (0.5f) * tanh (halfV) + splat<V> (0.5f);
-}
-
-inline __attribute__ ((always_inline)) float horizontalSum (v8 v)
-{
-    float s = 0.0f;
-    for (int i = 0; i < 8; ++i)
-        s += v[i];
-    return s;
-}
-
-inline __attribute__ ((always_inline)) float horizontalSum (v4 v)
-{
-    return (v[0] + v[1]) + (v[2] + v[3]);
 }
 
 // One row of packed weights, as vectors.
@@ -122,10 +87,54 @@ struct GlidingWeights
     Row hh (int k) const { return at (a.hh[k], d.hh[k]); }
 };
 
-// One step of the cell: reads x0, x1 and the state, writes the new state and y.
+// The output layer y[c] = Σk Wout(k, c) · h[k] for both channels at once: the products
+// of units 0 … 7 folded onto those of 8 … 11, then pairs. Nothing later waits for it.
+struct OutputLayer
+{
+    v8 w8[2];
+    v4 w4[2];
+
+    inline __attribute__ ((always_inline)) void apply (v8 h8, v4 h4, float& y0, float& y1) const
+    {
+        const v8 a = h8 * w8[0], b = h8 * w8[1];
+        const v4 s0 = (__builtin_shufflevector (a, a, 0, 1, 2, 3) + __builtin_shufflevector (a, a, 4, 5, 6, 7)) + h4 * w4[0];
+        const v4 s1 = (__builtin_shufflevector (b, b, 0, 1, 2, 3) + __builtin_shufflevector (b, b, 4, 5, 6, 7)) + h4 * w4[1];
+        const v4 pairs = __builtin_shufflevector (s0, s1, 0, 2, 4, 6) + __builtin_shufflevector (s0, s1, 1, 3, 5, 7);
+        y0 = pairs[0] + pairs[1];
+        y1 = pairs[2] + pairs[3];
+    }
+};
+
+// Unit k of the hidden state in every lane, straight from the registers.
+inline __attribute__ ((always_inline)) v8 lane (v8 h8, v4 h4, int k)
+{
+    switch (k)
+    {
+        case 0: return __builtin_shufflevector (h8, h8, 0, 0, 0, 0, 0, 0, 0, 0);
+        case 1: return __builtin_shufflevector (h8, h8, 1, 1, 1, 1, 1, 1, 1, 1);
+        case 2: return __builtin_shufflevector (h8, h8, 2, 2, 2, 2, 2, 2, 2, 2);
+        case 3: return __builtin_shufflevector (h8, h8, 3, 3, 3, 3, 3, 3, 3, 3);
+        case 4: return __builtin_shufflevector (h8, h8, 4, 4, 4, 4, 4, 4, 4, 4);
+        case 5: return __builtin_shufflevector (h8, h8, 5, 5, 5, 5, 5, 5, 5, 5);
+        case 6: return __builtin_shufflevector (h8, h8, 6, 6, 6, 6, 6, 6, 6, 6);
+        case 7: return __builtin_shufflevector (h8, h8, 7, 7, 7, 7, 7, 7, 7, 7);
+        case 8: return __builtin_shufflevector (h4, h4, 0, 0, 0, 0, 0, 0, 0, 0);
+        case 9: return __builtin_shufflevector (h4, h4, 1, 1, 1, 1, 1, 1, 1, 1);
+        case 10: return __builtin_shufflevector (h4, h4, 2, 2, 2, 2, 2, 2, 2, 2);
+        default: return __builtin_shufflevector (h4, h4, 3, 3, 3, 3, 3, 3, 3, 3);
+    }
+}
+
+// One step of the cell. h holds the hidden state in memory, where each unit is
+// broadcast from; h8 and h4 hold the same values in registers.
+//
+// The step is bound by the latency from one hidden state to the next: the reset gate's
+// sums, its tanh, the candidate's tanh and the update. Only the reset sums are on that
+// path, so they add as a balanced tree; everything else (the update gate, the candidate's
+// sums, the input's share, the output layer) runs beside it.
 template <typename Weights>
-inline __attribute__ ((always_inline)) void step (const Weights& w, RecurrentCell::State& s, float x0, float x1,
-                                                  float& y0, float& y1)
+inline __attribute__ ((always_inline)) void step (const Weights& w, float* h, v8& h8, v4& h4, float x0, float x1,
+                                                  const OutputLayer& out, float& y0, float& y1)
 {
     const Row i0 = w.ih (0), i1 = w.ih (1);
     const v8 giR = splat<v8> (x0) * i0.r + splat<v8> (x1) * i1.r;
@@ -134,71 +143,51 @@ inline __attribute__ ((always_inline)) void step (const Weights& w, RecurrentCel
     const v8 giRZ = splat<v8> (x0) * i0.rz + splat<v8> (x1) * i1.rz;
     const v4 giN4 = splat<v4> (x0) * i0.n4 + splat<v4> (x1) * i1.n4;
 
-    const v8 h8 = load<v8> (s.h);
-    const v4 h4 = load<v4> (s.h + 8);
+    // h · Whh, two units at a time: the reset sums as six pairs, then a tree of them.
+    v8 r[RecurrentCell::units / 2], rz[RecurrentCell::units / 2];
+    v8 ghZ = giZ, ghN = splat<v8> (0.0f);
+    v4 ghN4 = splat<v4> (0.0f);
 
-    // h · Whh. The step is bound by the latency from one hidden state to the next, and
-    // on that path only the reset gate's sums wait: they run as four short chains (units
-    // k, k + 4, k + 8), the update and candidate sums, needed later, as one chain each.
-    v8 r[4], rz[4];
-    v8 ghZ, ghN;
-    v4 ghN4;
-
-    for (int k = 0; k < 4; ++k)
+#pragma GCC unroll 6
+    for (int k = 0; k < RecurrentCell::units; k += 2)
     {
-        const Row row = w.hh (k);
-        const v8 hk = splat<v8> (s.h[k]);
-        // The input's share starts one chain, saving an add once the sums meet.
-        r[k] = k == 0 ? giR + hk * row.r : hk * row.r;
-        rz[k] = k == 0 ? giRZ + hk * row.rz : hk * row.rz;
-
-        if (k == 0)
-        {
-            ghZ = hk * row.z;
-            ghN = hk * row.n;
-            ghN4 = splat<v4> (s.h[k]) * row.n4;
-        }
-        else
-        {
-            ghZ += hk * row.z;
-            ghN += hk * row.n;
-            ghN4 += splat<v4> (s.h[k]) * row.n4;
-        }
+        const Row a = w.hh (k), b = w.hh (k + 1);
+        const v8 ha = lane (h8, h4, k), hb = lane (h8, h4, k + 1);
+        r[k / 2] = ha * a.r + hb * b.r;
+        rz[k / 2] = ha * a.rz + hb * b.rz;
+        ghZ += ha * a.z + hb * b.z;
+        ghN += ha * a.n + hb * b.n;
+        ghN4 += __builtin_shufflevector (ha, ha, 0, 1, 2, 3) * a.n4 + __builtin_shufflevector (hb, hb, 0, 1, 2, 3) * b.n4;
     }
 
-    for (int k = 4; k < RecurrentCell::units; ++k)
-    {
-        const Row row = w.hh (k);
-        const v8 hk = splat<v8> (s.h[k]);
-        r[k & 3] += hk * row.r;
-        rz[k & 3] += hk * row.rz;
-        ghZ += hk * row.z;
-        ghN += hk * row.n;
-        ghN4 += splat<v4> (s.h[k]) * row.n4;
-    }
+    // The input's share joins the last pair.
+    const v8 resetSum = ((r[0] + r[1]) + (r[2] + r[3])) + (r[4] + (r[5] + giR));
+    const v8 resetUpdateSum = ((rz[0] + rz[1]) + (rz[2] + rz[3])) + (rz[4] + (rz[5] + giRZ));
 
-    const v8 resetSum = (r[0] + r[1]) + (r[2] + r[3]);
-    const v8 resetUpdateSum = (rz[0] + rz[1]) + (rz[2] + rz[3]);
+    // Gate sums of the reset and update columns arrive halved, and so do ghN and ghN4:
+    // with r = ½ (1 + t), r · ghN = t · ½ghN + ½ghN, whose second term is ready early.
+    const v8 t = tanh (resetSum);
+    const v8 tZ = tanh (ghZ);
+    const v8 tRZ = tanh (resetUpdateSum);
 
-    // Gate sums of the reset and update columns arrive halved, and so does ghN; with
-    // r = ½ (1 + tanh), r · ghN = (1 + tanh) · ½ghN, one multiply fewer on the path from
-    // one hidden state to the next.
-    const v8 rPlus1 = tanh (resetSum) + splat<v8> (1.0f);
-    const v8 z8 = sigmoidOfHalf (ghZ + giZ);
-    const v8 rzT = tanh (resetUpdateSum);
-    const v4 rPlus1x4 = __builtin_shufflevector (rzT, rzT, 0, 1, 2, 3) + splat<v4> (1.0f);
-    const v4 z4 = splat<v4> (0.5f) * __builtin_shufflevector (rzT, rzT, 4, 5, 6, 7) + splat<v4> (0.5f);
+    // h' = (1 − z) n + z h with z = ½ (1 + tZ): both factors are ready before n.
+    const v8 keep8 = splat<v8> (0.5f) - splat<v8> (0.5f) * tZ;
+    const v8 z8 = splat<v8> (0.5f) * tZ + splat<v8> (0.5f);
+    const v4 tZ4 = __builtin_shufflevector (tRZ, tRZ, 4, 5, 6, 7);
+    const v4 keep4 = splat<v4> (0.5f) - splat<v4> (0.5f) * tZ4;
+    const v4 z4 = splat<v4> (0.5f) * tZ4 + splat<v4> (0.5f);
+    const v8 zh8 = z8 * h8;
+    const v4 zh4 = z4 * h4;
 
-    const v8 n8 = tanh (rPlus1 * ghN + giN);
-    const v4 n4 = tanh (rPlus1x4 * ghN4 + giN4);
+    const v8 n8 = tanh (t * ghN + (ghN + giN));
+    const v4 n4 = tanh (__builtin_shufflevector (tRZ, tRZ, 0, 1, 2, 3) * ghN4 + (ghN4 + giN4));
 
-    const v8 newH8 = (splat<v8> (1.0f) - z8) * n8 + h8 * z8;
-    const v4 newH4 = (splat<v4> (1.0f) - z4) * n4 + h4 * z4;
-    store (s.h, newH8);
-    store (s.h + 8, newH4);
+    h8 = keep8 * n8 + zh8;
+    h4 = keep4 * n4 + zh4;
+    store (h, h8);
+    store (h + 8, h4);
 
-    y0 = horizontalSum (newH8 * load<v8> (s.w8[0])) + horizontalSum (newH4 * load<v4> (s.w4[0]));
-    y1 = horizontalSum (newH8 * load<v8> (s.w8[1])) + horizontalSum (newH4 * load<v4> (s.w4[1]));
+    out.apply (h8, h4, y0, y1);
 }
 
 // Runs samples [first, last) of a block, sample i on weightsFor (i). A mono layout feeds
@@ -210,18 +199,24 @@ inline __attribute__ ((always_inline)) void run (WeightsFor weightsFor, Recurren
     float* left = channels[0];
     float* right = channelCount > 1 ? channels[1] : nullptr;
 
-    // A local copy the audio can't alias, so the state may stay in registers.
-    RecurrentCell::State local = s;
+    // The state in a local the audio can't alias, and in registers.
+    alignas (32) float h[16];
+    for (int k = 0; k < 16; ++k)
+        h[k] = s.h[k];
+    v8 h8 = load<v8> (h);
+    v4 h4 = load<v4> (h + 8);
+    const OutputLayer out { { load<v8> (s.w8[0]), load<v8> (s.w8[1]) }, { load<v4> (s.w4[0]), load<v4> (s.w4[1]) } };
 
     for (int i = first; i < last; ++i)
     {
         float y0, y1;
-        step (weightsFor (i), local, left[i], right != nullptr ? right[i] : left[i], y0, y1);
+        step (weightsFor (i), h, h8, h4, left[i], right != nullptr ? right[i] : left[i], out, y0, y1);
         left[i] = y0;
         if (right != nullptr)
             right[i] = y1;
     }
 
-    s = local;
+    for (int k = 0; k < 16; ++k)
+        s.h[k] = h[k];
 }
 } // namespace cell_kernel

@@ -16,19 +16,20 @@ std::mutex& plannerMutex()
 }
 } // namespace
 
-InputConvolution::Stage::Stage (int partitionSize, int firstPartition, int numPartitions)
-    : P (partitionSize), first (firstPartition), count (numPartitions), bins (partitionSize + 1)
+InputConvolution::Stage::Stage (int partitionLength, int firstPartitionIndex, int numPartitions)
+    : partitionSize (partitionLength), firstPartition (firstPartitionIndex), partitionCount (numPartitions),
+      spectrumBins (partitionLength + 1)
 {
     std::lock_guard<std::mutex> lock (plannerMutex());
-    timeData = fftwf_alloc_real ((size_t) (2 * P));
-    frequencyData = fftwf_alloc_complex ((size_t) bins);
-    forward = fftwf_plan_dft_r2c_1d (2 * P, timeData, frequencyData, FFTW_ESTIMATE);
-    inverse = fftwf_plan_dft_c2r_1d (2 * P, frequencyData, timeData, FFTW_ESTIMATE);
+    timeData = fftwf_alloc_real ((size_t) (2 * partitionSize));
+    frequencyData = fftwf_alloc_complex ((size_t) spectrumBins);
+    forward = fftwf_plan_dft_r2c_1d (2 * partitionSize, timeData, frequencyData, FFTW_ESTIMATE);
+    inverse = fftwf_plan_dft_c2r_1d (2 * partitionSize, frequencyData, timeData, FFTW_ESTIMATE);
 
-    kernelSpectra.resize ((size_t) count);
+    kernelSpectra.resize ((size_t) partitionCount);
     for (auto& s : kernelSpectra)
-        s = { allocate (bins), allocate (bins) };
-    accumulator = { allocate (bins), allocate (bins) };
+        s = { allocate (spectrumBins), allocate (spectrumBins) };
+    accumulator = { allocate (spectrumBins), allocate (spectrumBins) };
 }
 
 InputConvolution::Stage::~Stage()
@@ -53,19 +54,19 @@ float* InputConvolution::Stage::allocate (int n)
 
 void InputConvolution::Stage::setKernel (const float* kernel, int kernelLength)
 {
-    for (int j = 0; j < count; ++j)
+    for (int j = 0; j < partitionCount; ++j)
     {
         // The inverse transform's 1 / 2P is folded into the kernel spectra.
-        std::fill (timeData, timeData + 2 * P, 0.0f);
-        const int start = (first + j) * P;
+        std::fill (timeData, timeData + 2 * partitionSize, 0.0f);
+        const int start = (firstPartition + j) * partitionSize;
 
-        for (int m = 0; m < P && start + m < kernelLength; ++m)
-            timeData[m] = kernel[start + m] / (float) (2 * P);
+        for (int m = 0; m < partitionSize && start + m < kernelLength; ++m)
+            timeData[m] = kernel[start + m] / (float) (2 * partitionSize);
 
         fftwf_execute (forward);
         auto& s = kernelSpectra[(size_t) j];
 
-        for (int k = 0; k < bins; ++k)
+        for (int k = 0; k < spectrumBins; ++k)
         {
             s.re[k] = frequencyData[k][0];
             s.im[k] = frequencyData[k][1];
@@ -82,18 +83,18 @@ void InputConvolution::Stage::setNumChannels (int numChannels)
     channels.resize ((size_t) numChannels);
 
     // A frame ring as deep as the farthest partition reaches back.
-    const int slots = first + count - 1;
+    const int slots = firstPartition + partitionCount - 1;
 
     for (auto& ch : channels)
     {
         if (ch.frame != nullptr)
             continue;
 
-        ch.frame = allocate (2 * P);
-        ch.tail = allocate (P);
+        ch.frame = allocate (2 * partitionSize);
+        ch.tail = allocate (partitionSize);
         ch.history.resize ((size_t) slots);
         for (auto& s : ch.history)
-            s = { allocate (bins), allocate (bins) };
+            s = { allocate (spectrumBins), allocate (spectrumBins) };
     }
 }
 
@@ -101,12 +102,12 @@ void InputConvolution::Stage::reset() noexcept
 {
     for (auto& ch : channels)
     {
-        std::fill (ch.frame, ch.frame + 2 * P, 0.0f);
-        std::fill (ch.tail, ch.tail + P, 0.0f);
+        std::fill (ch.frame, ch.frame + 2 * partitionSize, 0.0f);
+        std::fill (ch.tail, ch.tail + partitionSize, 0.0f);
         for (auto& s : ch.history)
         {
-            std::fill (s.re, s.re + bins, 0.0f);
-            std::fill (s.im, s.im + bins, 0.0f);
+            std::fill (s.re, s.re + spectrumBins, 0.0f);
+            std::fill (s.im, s.im + spectrumBins, 0.0f);
         }
         ch.newest = 0;
         ch.position = 0;
@@ -115,7 +116,7 @@ void InputConvolution::Stage::reset() noexcept
 
 int InputConvolution::Stage::samplesToBoundary (int c) const noexcept
 {
-    return P - channels[(size_t) c].position;
+    return partitionSize - channels[(size_t) c].position;
 }
 
 void InputConvolution::Stage::process (int c, const float* in, float* out, int n) noexcept
@@ -125,10 +126,10 @@ void InputConvolution::Stage::process (int c, const float* in, float* out, int n
     for (int i = 0; i < n; ++i)
         out[i] += ch.tail[ch.position + i];
 
-    std::memcpy (ch.frame + P + ch.position, in, sizeof (float) * (size_t) n);
+    std::memcpy (ch.frame + partitionSize + ch.position, in, sizeof (float) * (size_t) n);
     ch.position += n;
 
-    if (ch.position == P)
+    if (ch.position == partitionSize)
         completePartition (ch);
 }
 
@@ -139,11 +140,11 @@ void InputConvolution::Stage::completePartition (Channel& ch) noexcept
     ch.newest = (ch.newest + 1) % slots;
 
     // Spectrum of the frame that just completed.
-    std::memcpy (timeData, ch.frame, sizeof (float) * (size_t) (2 * P));
+    std::memcpy (timeData, ch.frame, sizeof (float) * (size_t) (2 * partitionSize));
     fftwf_execute (forward);
     auto& newest = ch.history[(size_t) ch.newest];
 
-    for (int k = 0; k < bins; ++k)
+    for (int k = 0; k < spectrumBins; ++k)
     {
         newest.re[k] = frequencyData[k][0];
         newest.im[k] = frequencyData[k][1];
@@ -151,24 +152,24 @@ void InputConvolution::Stage::completePartition (Channel& ch) noexcept
 
     // The next partition's output: kernel partition J meets the frame completed J − 1
     // partitions ago.
-    std::fill (accumulator.re, accumulator.re + bins, 0.0f);
-    std::fill (accumulator.im, accumulator.im + bins, 0.0f);
+    std::fill (accumulator.re, accumulator.re + spectrumBins, 0.0f);
+    std::fill (accumulator.im, accumulator.im + spectrumBins, 0.0f);
 
-    for (int j = 0; j < count; ++j)
+    for (int j = 0; j < partitionCount; ++j)
     {
-        const int back = first + j - 1;
+        const int back = firstPartition + j - 1;
         const auto& x = ch.history[(size_t) ((ch.newest - back + slots) % slots)];
         const auto& h = kernelSpectra[(size_t) j];
-        simd::complexMultiplyAccumulate (accumulator.re, accumulator.im, x.re, x.im, h.re, h.im, bins);
+        simd::complexMultiplyAccumulate (accumulator.re, accumulator.im, x.re, x.im, h.re, h.im, spectrumBins);
     }
 
-    for (int k = 0; k < bins; ++k)
+    for (int k = 0; k < spectrumBins; ++k)
     {
         frequencyData[k][0] = accumulator.re[k];
         frequencyData[k][1] = accumulator.im[k];
     }
 
     fftwf_execute (inverse);
-    std::memcpy (ch.tail, timeData + P, sizeof (float) * (size_t) P);
-    std::memmove (ch.frame, ch.frame + P, sizeof (float) * (size_t) P);
+    std::memcpy (ch.tail, timeData + partitionSize, sizeof (float) * (size_t) partitionSize);
+    std::memmove (ch.frame, ch.frame + partitionSize, sizeof (float) * (size_t) partitionSize);
 }

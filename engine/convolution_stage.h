@@ -5,13 +5,13 @@
 #include <fftw3.h>
 
 // One uniformly partitioned overlap-save convolver for the kernel taps
-// [partitionSize · firstPartition, partitionSize · (firstPartition + numPartitions)).
+// [partitionSize · firstPartition, partitionSize · (firstPartition + partitionCount)).
 // With firstPartition ≥ 1 the output for a partition only needs input from earlier
 // partitions, so it is ready before its first sample is due.
 class InputConvolution::Stage
 {
 public:
-    Stage (int partitionSize, int firstPartition, int numPartitions);
+    Stage (int partitionLength, int firstPartitionIndex, int numPartitions);
     ~Stage();
 
     Stage (const Stage&) = delete;
@@ -45,10 +45,10 @@ private:
     void completePartition (Channel& ch) noexcept;
     float* allocate (int count);
 
-    const int P;
-    const int first;
-    const int count;
-    const int bins;
+    const int partitionSize;  // samples per partition; the transforms are twice as long
+    const int firstPartition; // the kernel partition this stage starts at
+    const int partitionCount; // how many consecutive partitions it computes
+    const int spectrumBins;   // partitionSize + 1 complex values of a real transform
 
     float* timeData = nullptr;
     fftwf_complex* frequencyData = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/engine_check.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -22,9 +24,11 @@ public:
             std::fill (line.begin(), line.end(), 0.0f);
     }
 
-    // out[c] = in[c] delayed; out must not alias in.
+    // out[c] = in[c] delayed; out must not alias in. n must not exceed maxBlock (a
+    // precondition: a debug build stops, a release build delays only the first maxBlock).
     void process (const float* const* in, float* const* out, int n) noexcept
     {
+        BRUMMEL_PRECONDITION (n <= capacity);
         n = std::min (n, capacity);
 
         for (size_t c = 0; c < lines.size(); ++c)
@@ -39,7 +43,10 @@ public:
     int delaySamples() const noexcept { return delay; }
 
 private:
-    std::vector<std::vector<float>> lines; // delay samples of history, then the block
+    // Per channel: the last `delay` input samples, then room for one block of up to
+    // maxBlock, which process writes behind them before reading the block's output
+    // from the front.
+    std::vector<std::vector<float>> lines;
     int delay = 0;
     int capacity = 0;
 };

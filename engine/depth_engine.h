@@ -30,7 +30,8 @@ public:
     // Host rates the engine converts from and to; at others it leaves the audio alone.
     static constexpr double lowestRate = 8000.0;
     static constexpr double highestRate = 384000.0;
-    // Blocks above this are processed in pieces.
+    // The most prepare() sizes for, whatever the host announces. A block larger than the
+    // prepared maximum is processed in pieces of that maximum.
     static constexpr int largestBlock = 16384;
     // How long a gain, the weights or the bypass take to reach a new setting.
     static constexpr double rampSeconds = 0.01;

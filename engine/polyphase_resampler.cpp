@@ -1,5 +1,6 @@
 #include "engine/polyphase_resampler.h"
 
+#include "engine/engine_check.h"
 #include "engine/integer_division.h"
 #include "engine/simd_kernels.h"
 
@@ -169,7 +170,12 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
     }
 
     offset = newOffset;
-    // Room for the zeros before the stream's start, the filter's reach and two pushes.
+    // Room for: the zeros before the stream's start; the inputs the next output still
+    // reads, which a pull leaves behind (its 2K taps, less one, plus one output's step of
+    // down / up inputs); the push that follows; a second push's worth for a caller that
+    // pulls fewer outputs than are ready (the way back to the host pulls exactly one host
+    // block); and a vector's width of padding at either end of the taps' spans. The first
+    // terms are needed; the second push, the doubled filter reach and step are margin.
     const auto leadingZeros = std::max<std::int64_t> (0, -firstNeededInput (0));
     const int capacity = (int) leadingZeros + 2 * maxPush + 4 * K + 2 * (r.down / r.up + 1) + 2 * simd::dotProductStep;
     buffers.assign ((size_t) channels, std::vector<float> ((size_t) capacity, 0.0f));
@@ -195,7 +201,9 @@ void PolyphaseResampler::reset() noexcept
 
 void PolyphaseResampler::push (const float* const* input, int numSamples) noexcept
 {
-    numSamples = std::max (0, std::min (numSamples, (int) (buffers.empty() ? 0 : buffers[0].size()) - buffered));
+    const int room = (int) (buffers.empty() ? 0 : buffers[0].size()) - buffered;
+    BRUMMEL_PRECONDITION (numSamples <= maxPush && numSamples <= room);
+    numSamples = std::max (0, std::min (numSamples, room));
 
     for (int c = 0; c < channels; ++c)
         std::memcpy (buffers[(size_t) c].data() + buffered, input[c], sizeof (float) * (size_t) numSamples);

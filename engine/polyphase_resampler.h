@@ -54,7 +54,8 @@ public:
     // Back to the stream's start: zero history, no output produced.
     void reset() noexcept;
 
-    // Appends numSamples to each channel. numSamples must not exceed maxPushSamples.
+    // Appends numSamples to each channel. numSamples must not exceed maxPushSamples (a
+    // precondition: a debug build stops, a release build drops what does not fit).
     void push (const float* const* input, int numSamples) noexcept;
 
     // Writes up to maxOutput outputs whose taps have all arrived; returns how many.

@@ -1,7 +1,9 @@
 #include "engine/simd_kernels.h"
 
+#include "engine/kernel_dispatch.h"
 #include "engine/vector_ops.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -10,12 +12,8 @@ using vector_ops::v8;
 using vector_ops::load;
 using vector_ops::splat;
 using vector_ops::store;
-} // namespace
 
-namespace simd
-{
-BRUMMEL_TARGET_CLONES
-void directConvolution (const float* taps, int numTaps, const float* x, float* out, int count) noexcept
+BRUMMEL_KERNEL_BODY void directConvolutionBody (const float* taps, int numTaps, const float* x, float* out, int count) noexcept
 {
     int i = 0;
 
@@ -59,9 +57,8 @@ void directConvolution (const float* taps, int numTaps, const float* x, float* o
     }
 }
 
-BRUMMEL_TARGET_CLONES
-void complexMultiplyAccumulate (float* accRe, float* accIm, const float* aRe, const float* aIm,
-                                const float* bRe, const float* bIm, int n) noexcept
+BRUMMEL_KERNEL_BODY void complexMultiplyAccumulateBody (float* accRe, float* accIm, const float* aRe, const float* aIm,
+                                                        const float* bRe, const float* bIm, int n) noexcept
 {
     for (int k = 0; k < n; ++k)
     {
@@ -70,17 +67,13 @@ void complexMultiplyAccumulate (float* accRe, float* accIm, const float* aRe, co
     }
 }
 
-namespace
-{
 inline __attribute__ ((always_inline)) float sumLanes (v8 s)
 {
     return ((s[0] + s[4]) + (s[1] + s[5])) + ((s[2] + s[6]) + (s[3] + s[7]));
 }
-} // namespace
 
 // Two independent vector sums per signal hide the adds' latency.
-BRUMMEL_TARGET_CLONES
-float dotProduct (const float* h, const float* x, int n) noexcept
+BRUMMEL_KERNEL_BODY float dotProductBody (const float* h, const float* x, int n) noexcept
 {
     v8 s0 = splat<v8> (0.0f), s1 = splat<v8> (0.0f);
     int i = 0;
@@ -97,8 +90,7 @@ float dotProduct (const float* h, const float* x, int n) noexcept
     return sumLanes (s0 + s1);
 }
 
-BRUMMEL_TARGET_CLONES
-void dotProduct2 (const float* h, const float* x, const float* y, int n, float& hx, float& hy) noexcept
+BRUMMEL_KERNEL_BODY void dotProduct2Body (const float* h, const float* x, const float* y, int n, float& hx, float& hy) noexcept
 {
     v8 x0 = splat<v8> (0.0f), x1 = splat<v8> (0.0f), y0 = splat<v8> (0.0f), y1 = splat<v8> (0.0f);
     int i = 0;
@@ -123,8 +115,7 @@ void dotProduct2 (const float* h, const float* x, const float* y, int n, float& 
     hy = sumLanes (y0 + y1);
 }
 
-BRUMMEL_TARGET_CLONES
-float maxAbs (const float* x, int n) noexcept
+BRUMMEL_KERNEL_BODY float maxAbsBody (const float* x, int n) noexcept
 {
     // Lane-wise maxima first; a NaN fails the comparison and leaves the lane as it was.
     v8 peak8 = splat<v8> (0.0f);
@@ -149,4 +140,18 @@ float maxAbs (const float* x, int n) noexcept
 
     return peak;
 }
+} // namespace
+
+namespace simd
+{
+BRUMMEL_KERNEL_COPIES (void, directConvolution, (const float* taps, int numTaps, const float* x, float* out, int count),
+                       (taps, numTaps, x, out, count))
+BRUMMEL_KERNEL_COPIES (void, complexMultiplyAccumulate,
+                       (float* accRe, float* accIm, const float* aRe, const float* aIm, const float* bRe,
+                        const float* bIm, int n),
+                       (accRe, accIm, aRe, aIm, bRe, bIm, n))
+BRUMMEL_KERNEL_COPIES (float, dotProduct, (const float* h, const float* x, int n), (h, x, n))
+BRUMMEL_KERNEL_COPIES (void, dotProduct2, (const float* h, const float* x, const float* y, int n, float& hx, float& hy),
+                       (h, x, y, n, hx, hy))
+BRUMMEL_KERNEL_COPIES (float, maxAbs, (const float* x, int n), (x, n))
 } // namespace simd

@@ -1,8 +1,8 @@
 #pragma once
 
 // Vectorised inner loops shared by the engine's filters. Each is built once for AVX2 and
-// once for the baseline instruction set; the loader picks the one the processor runs.
-// Without floating-point contraction both builds give identical results.
+// once for the baseline instruction set, and runs the copy kernel_dispatch chose. Without
+// floating-point contraction both copies give identical results.
 namespace simd
 {
 // out[i] = Σ taps[m] · x[i − m] for m = 0 … numTaps − 1 and i = 0 … count − 1. x points

@@ -1,28 +1,30 @@
 #pragma once
 
-// The compiler's vector extensions as the engine's inner loops use them. A loop marked
-// BRUMMEL_TARGET_CLONES is built once for AVX2 and once for the baseline instruction set,
-// and the loader picks the one the processor runs; without floating-point contraction
-// both builds give bit-identical results.
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#define BRUMMEL_TARGET_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
-#define BRUMMEL_TARGET_CLONES
-#endif
+// The compiler's vector extensions as the engine's inner loops use them: one source for
+// the baseline and the AVX2 copy of each loop (kernel_dispatch.h).
 
 namespace vector_ops
 {
 typedef float v8 __attribute__ ((vector_size (32)));
 typedef float v4 __attribute__ ((vector_size (16)));
-typedef int v8i __attribute__ ((vector_size (32)));
-typedef int v4i __attribute__ ((vector_size (16)));
 
-// Every lane f.
+// Every lane f, written as a shuffle of lane 0 so that the compiler emits one broadcast
+// (a lane-by-lane initialiser can come out as a chain of inserts).
 template <typename V>
-inline __attribute__ ((always_inline)) V splat (float f)
+V splat (float f);
+
+template <>
+inline __attribute__ ((always_inline)) v4 splat<v4> (float f)
 {
-    return V {} + f;
+    const v4 one { f };
+    return __builtin_shufflevector (one, one, 0, 0, 0, 0);
+}
+
+template <>
+inline __attribute__ ((always_inline)) v8 splat<v8> (float f)
+{
+    const v4 one { f };
+    return __builtin_shufflevector (one, one, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
 // Loads and stores at any alignment.

@@ -1,0 +1,48 @@
+#include "engine/kernel_dispatch.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace kernel_dispatch
+{
+namespace detail
+{
+// The baseline until the library's initialisation has looked at the processor, so a
+// loop run earlier is still correct.
+std::atomic<Copy> active { Copy::baseline };
+} // namespace detail
+
+Copy choose (const char* environmentValue, bool hasAvx2) noexcept
+{
+    if (environmentValue != nullptr && std::strcmp (environmentValue, "baseline") == 0)
+        return Copy::baseline;
+
+    return hasAvx2 ? Copy::avx2 : Copy::baseline;
+}
+
+bool processorHasAvx2() noexcept
+{
+#if BRUMMEL_HAS_AVX2_COPY
+    // Also checks that the operating system saves the wide registers.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
+bool use (Copy copy) noexcept
+{
+    if (copy == Copy::avx2 && ! processorHasAvx2())
+        return false;
+
+    detail::active.store (copy, std::memory_order_relaxed);
+    return true;
+}
+
+namespace
+{
+// Chosen once, when the library loads, never on the audio thread.
+const bool chosenAtLoad = use (choose (std::getenv ("BRUMMEL_KERNELS"), processorHasAvx2()));
+} // namespace
+} // namespace kernel_dispatch
