@@ -118,11 +118,11 @@ TEST_F (EditorScale, ASizeChosenInTheMenuIsNoPreset)
 {
     auto& segment = editor->presetSegment;
     segment.menuClosed (3); // "Front Vocal"
-    pumpMessages();
+    deliverPendingMessages();
     const float depth = value (processor, parameter_ids::depth);
 
     segment.menuClosed (PresetSegment::windowSizeIdBase + 175);
-    pumpMessages();
+    deliverPendingMessages();
     EXPECT_EQ (editor->getWindowSize(), 175);
     EXPECT_EQ (editor->getWidth(), 1260);
     EXPECT_EQ (segment.selectedPresetId, 3);
@@ -312,7 +312,7 @@ TEST (EditorScaleAudio, OpeningAndResizingWhileAudioRunsAllocatesNothingAndChang
             e.ioSegment.volumeMeter.timerCallback();
             editor_test::render (e);
         }
-        pumpMessages (1);
+        pumpMessagesFor (1);
     }
 
     audio.join();
