@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Validates the built LV2 bundle's description (both plug-ins, the editor, the presets)
-# against the LV2 specification's schemas with lv2_validate, which must report nothing.
+# against LV2's own schemas with lv2_validate, which must report nothing.
 # Usage: lv2_validate_test.sh ".../The Brummel.lv2/libThe Brummel.so"
 set -u
 library="$1"
