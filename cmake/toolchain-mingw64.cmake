@@ -26,11 +26,19 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # is found by its own folder, which stays out of the find root above.
 set(JUCE_DIR /usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 CACHE PATH "JUCE's CMake package (the build machine's)")
 
+# ctest runs the Windows test binary under Wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+
 # Only the Windows libraries' .pc files.
 if(BRUMMEL_WINDOWS_DEPS)
     set(ENV{PKG_CONFIG_LIBDIR} "${BRUMMEL_WINDOWS_DEPS}/lib/pkgconfig")
     set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 endif()
+
+# Windows aligns the stack to 16 bytes only, and GCC cannot realign it for the AVX
+# registers it spills: the assembler makes every aligned vector move an unaligned one.
+set(CMAKE_C_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
+set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
 
 # The plug-in and the programs need only the system's DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

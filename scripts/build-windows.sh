@@ -102,7 +102,9 @@ build_fftw() {
   local src
   src=$(fetch_source fftw3)
   # FFTW's aligned allocation is otherwise one MinGW does not know.
+  # Its AVX code spills registers to a stack that Windows aligns to 16 bytes only.
   (cd "$src" && ./configure -q --host=$triple --prefix="$deps" --disable-shared --enable-static \
+    CFLAGS="-O3 -fomit-frame-pointer -Wa,-muse-unaligned-vector-move" \
     --enable-float --enable-sse2 --enable-avx --enable-avx2 --with-our-malloc --disable-fortran \
     --disable-doc >/dev/null \
     && for d in support kernel simd-support dft rdft reodft api; do make -C "$d" -j"$jobs" >/dev/null; done \
