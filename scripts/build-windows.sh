@@ -83,9 +83,6 @@ build_libpng() {
 build_libjpeg() {
   local src
   src=$(fetch_source libjpeg-turbo)
-  # Windows' headers type boolean as unsigned char; the library must agree with the
-  # framework, which includes both.
-  sed -i 's/^typedef int boolean;/typedef unsigned char boolean;/' "$src/jmorecfg.h"
   cmake -S "$src" -B "$src/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" -DBRUMMEL_WINDOWS_DEPS="$deps" \
     -DCMAKE_INSTALL_PREFIX="$deps" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
@@ -94,6 +91,9 @@ build_libjpeg() {
   cp "$src/build/libjpeg.a" "$deps/lib/"
   # The framework's JPEG loader reaches into the library's internal header too.
   cp "$src/jpeglib.h" "$src/jmorecfg.h" "$src/jerror.h" "$src/jpegint.h" "$src/build/jconfig.h" "$deps/include/"
+  # The framework includes the library inside a namespace of its own after Windows'
+  # headers, and needs boolean (unsigned char, as in Windows' headers) declared there too.
+  sed -i '/^#ifndef __RPCNDR_H__/,/^#endif/{/^#ifndef __RPCNDR_H__/d;/^#endif/d}' "$deps/include/jconfig.h"
   printf 'prefix=%s\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\n\nName: libjpeg\nDescription: A SIMD-accelerated JPEG codec\nVersion: %s\nLibs: -L${libdir} -ljpeg\nCflags: -I${includedir}\n' \
     "$deps" "$(basename "$src" | sed 's/.*-//')" > "$deps/lib/pkgconfig/libjpeg.pc"
 }
