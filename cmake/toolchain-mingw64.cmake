@@ -41,6 +41,8 @@ set(CMAKE_C_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
 set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
 
 # The plug-in and the programs need only the system's DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# The .pc files' bare -l flags are looked for in the dependencies' folder.
+set(BRUMMEL_MINGW_LINK_FLAGS "-static -static-libgcc -static-libstdc++ -L${BRUMMEL_WINDOWS_DEPS}/lib")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${BRUMMEL_MINGW_LINK_FLAGS}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${BRUMMEL_MINGW_LINK_FLAGS}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${BRUMMEL_MINGW_LINK_FLAGS}")

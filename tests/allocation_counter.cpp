@@ -66,13 +66,6 @@ void* realloc (void* p, std::size_t size)
     return runtimeRealloc (p, size);
 }
 
-void* _aligned_malloc (std::size_t size, std::size_t alignment)
-{
-    static const auto runtimeAlignedMalloc = runtimeFunction<void* (*) (std::size_t, std::size_t)> ("_aligned_malloc");
-    noteAllocation();
-    return runtimeAlignedMalloc (size, alignment);
-}
-
 void free (void* p)
 {
     static const auto runtimeFree = runtimeFunction<void (*) (void*)> ("free");
