@@ -27,6 +27,51 @@ void onMalloc (const volatile void*, std::size_t) { noteAllocation(); }
 void onFree (const volatile void*) {}
 const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
 } // namespace
+#elif defined(_WIN32)
+// The C runtime is a DLL on Windows, with no second name for its allocator: the test
+// binary's own malloc family counts and hands each call on to the runtime's, looked up
+// once by name. Blocks the runtime allocates inside itself go back to it through free.
+#include <windows.h>
+
+namespace
+{
+template <typename Function>
+Function runtimeFunction (const char* name)
+{
+    static const HMODULE runtime = GetModuleHandleA ("msvcrt.dll");
+    return reinterpret_cast<Function> (reinterpret_cast<void*> (GetProcAddress (runtime, name)));
+}
+} // namespace
+
+extern "C"
+{
+void* malloc (std::size_t size)
+{
+    static const auto runtimeMalloc = runtimeFunction<void* (*) (std::size_t)> ("malloc");
+    noteAllocation();
+    return runtimeMalloc (size);
+}
+
+void* calloc (std::size_t count, std::size_t size)
+{
+    static const auto runtimeCalloc = runtimeFunction<void* (*) (std::size_t, std::size_t)> ("calloc");
+    noteAllocation();
+    return runtimeCalloc (count, size);
+}
+
+void* realloc (void* p, std::size_t size)
+{
+    static const auto runtimeRealloc = runtimeFunction<void* (*) (void*, std::size_t)> ("realloc");
+    noteAllocation();
+    return runtimeRealloc (p, size);
+}
+
+void free (void* p)
+{
+    static const auto runtimeFree = runtimeFunction<void (*) (void*)> ("free");
+    runtimeFree (p);
+}
+}
 #else
 // The test binary interposes the C allocator itself, so that allocations through
 // operator new, the matrix library's aligned allocator and the framework's heap blocks

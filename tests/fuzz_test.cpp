@@ -227,7 +227,8 @@ TEST (Fuzz, SavedStateRestore)
         std::string ("\xf0\xff\xff\x7f", 4),
     };
     Mutator mutator (seed, tokens, "<a>", "</a>", "<>\"'=&/ ");
-    std::mt19937 values (seed);
+    // mt19937 keeps only the seed's low 32 bits; its result type is that wide on Windows.
+    std::mt19937 values (static_cast<std::mt19937::result_type> (seed));
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
 
     for (int run = 0; run < runs; ++run)
