@@ -120,19 +120,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::String& uri)
 
 std::unique_ptr<juce::AudioPluginInstance> loadVst3()
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, vst3_bundle::folder().getFullPathName());
-    if (types.size() != 1)
-        throw std::runtime_error ("expected one plug-in in the bundle");
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], rate, blockSize, error);
-    if (instance == nullptr)
-        throw std::runtime_error ("could not load the plug-in: " + error.toStdString());
-
-    instance->prepareToPlay (rate, blockSize);
-    return instance;
+    return vst3_bundle::loadPrepared (rate, blockSize);
 }
 
 const FactoryPreset* presetNamed (const juce::String& name)

@@ -23,21 +23,7 @@ constexpr int blockSize = 256;
 
 std::unique_ptr<juce::AudioPluginInstance> load()
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, vst3_bundle::folder().getFullPathName());
-
-    if (types.size() != 1)
-        throw std::runtime_error ("expected one plug-in in the bundle");
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], rate, blockSize, error);
-
-    if (instance == nullptr)
-        throw std::runtime_error ("could not load the plug-in: " + error.toStdString());
-
-    instance->prepareToPlay (rate, blockSize);
-    return instance;
+    return vst3_bundle::loadPrepared (rate, blockSize);
 }
 
 // A host hands its parameter changes over with the next block.
