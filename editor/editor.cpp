@@ -220,8 +220,8 @@ void VelariAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
     auto& output = ioSegment.outputSlider;
 
     // The other gain moves by the opposite amount. Its notification arrives later and
-    // then finds no difference, so the two sliders do not echo each other.
-    if (ioSegment.linkButton.getToggleState())
+    // outside the gesture, so the two sliders do not echo each other.
+    if (ioSegment.linkButton.getToggleState() && slider == gainInUsersHand)
     {
         if (slider == &input)
             output.setValue (output.getValue() - (input.getValue() - lastInputValue), juce::sendNotificationAsync);
@@ -231,6 +231,17 @@ void VelariAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 
     lastInputValue = input.getValue();
     lastOutputValue = output.getValue();
+}
+
+void VelariAudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
+{
+    gainInUsersHand = slider;
+}
+
+void VelariAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
+{
+    if (slider == gainInUsersHand)
+        gainInUsersHand = nullptr;
 }
 
 void VelariAudioProcessorEditor::applyPendingPreset()

@@ -30,6 +30,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragStarted (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
 
     // The host's scale factor for HiDPI screens: the window is drawn at that many times
     // the chosen size instead of being magnified.
@@ -71,6 +73,10 @@ public:
     // The gains the link last saw; the link moves the other gain by the difference.
     double lastInputValue = 0.0;
     double lastOutputValue = 0.0;
+    // The gain slider the user is moving. The link follows the user's gestures only: the
+    // host's changes (automation, its presets, a restored project) reach the sliders
+    // too, and must arrive as the host sent them.
+    const juce::Slider* gainInUsersHand = nullptr;
 
 private:
     void applyPendingPreset();

@@ -4,6 +4,7 @@
 #include "plugin/parameters.h"
 
 #include <atomic>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -18,6 +19,14 @@ using Rect = juce::Rectangle<int>;
 Rect boundsInEditor (const juce::Component& editor, const juce::Component& c)
 {
     return editor.getLocalArea (&c, c.getLocalBounds());
+}
+
+// A user's move as the slider reports it: a gesture around a synchronous change (a drag,
+// the mouse wheel and a double-click all come this way).
+void moveAsTheUserDoes (juce::Slider& slider, double to)
+{
+    juce::Slider::ScopedDragNotification gesture (slider);
+    slider.setValue (to, juce::sendNotificationSync);
 }
 } // namespace
 
@@ -231,7 +240,7 @@ TEST_F (EditorLink, MovesTheOtherGainByTheOppositeAmount)
         for (const auto& m : c.moves)
         {
             auto& slider = m.input ? editor->ioSegment.inputSlider : editor->ioSegment.outputSlider;
-            slider.setValue (m.to, juce::sendNotificationSync); // as a drag does
+            moveAsTheUserDoes (slider, m.to);
             deliverPendingMessages();
         }
 
@@ -243,19 +252,73 @@ TEST_F (EditorLink, MovesTheOtherGainByTheOppositeAmount)
     }
 }
 
-TEST_F (EditorLink, HostChangeOfOneGainMovesTheOtherWhileLinked)
+TEST_F (EditorLink, FollowsARealMouseDrag)
 {
     setFromHost (processor, ids::ioLinkSwitch, 1.0f);
-    setFromHost (processor, ids::inputGain, 4.0f);
     deliverPendingMessages();
 
-    EXPECT_NEAR (value (processor, ids::outputGain), -4.0f, 1.0e-4);
-    EXPECT_NEAR (value (processor, ids::inputGain), 4.0f, 1.0e-4);
+    auto& input = editor->ioSegment.inputSlider;
+    const auto at = [&] (float y) {
+        const auto now = juce::Time::getCurrentTime();
+        const juce::Point<float> p ((float) input.getWidth() / 2.0f, y);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &input, &input, now, p, now, 1, false);
+    };
+    input.mouseDown (at ((float) input.getHeight() / 2.0f));
+    input.mouseDrag (at ((float) input.getHeight() / 4.0f));
+    input.mouseUp (at ((float) input.getHeight() / 4.0f));
+    deliverPendingMessages();
 
-    // Without an editor the two parameters are independent.
-    closeEditor();
+    const auto moved = value (processor, ids::inputGain);
+    EXPECT_GT (moved, 1.0f);
+    EXPECT_NEAR (value (processor, ids::outputGain), -moved, 1.0e-4);
+}
+
+// What a host does with the gains (automation, its presets, a saved project) reaches the
+// editor as well; the link must not add its own move to it, or the result would depend on
+// whether the window is open.
+TEST_F (EditorLink, LeavesTheHostsChangesAsTheyAre)
+{
+    setFromHost (processor, ids::ioLinkSwitch, 1.0f);
+    setFromHost (processor, ids::inputGain, 5.0f);
+    setFromHost (processor, ids::outputGain, -2.0f);
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
     setFromHost (processor, ids::inputGain, 0.0f);
-    EXPECT_NEAR (value (processor, ids::outputGain), -4.0f, 1.0e-4);
+    setFromHost (processor, ids::outputGain, 0.0f);
+    deliverPendingMessages();
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "automation on the message thread", [&] { setFromHost (processor, ids::inputGain, 4.0f); } },
+        { "automation on another thread",
+          [&] { std::thread ([&] { setFromHost (processor, ids::inputGain, 4.0f); }).join(); } },
+    };
+    for (const auto& [name, change] : changes)
+    {
+        SCOPED_TRACE (name);
+        setFromHost (processor, ids::inputGain, 0.0f);
+        setFromHost (processor, ids::outputGain, 0.0f);
+        deliverPendingMessages();
+
+        change();
+        deliverPendingMessages();
+        EXPECT_NEAR (value (processor, ids::inputGain), 4.0f, 1.0e-4);
+        EXPECT_NEAR (value (processor, ids::outputGain), 0.0f, 1.0e-4);
+    }
+
+    SCOPED_TRACE ("a saved state restored");
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    deliverPendingMessages();
+    EXPECT_NEAR (value (processor, ids::inputGain), 5.0f, 1.0e-4);
+    EXPECT_NEAR (value (processor, ids::outputGain), -2.0f, 1.0e-4);
+    EXPECT_NEAR (editor->ioSegment.inputSlider.getValue(), 5.0, 1.0e-4);
+    EXPECT_NEAR (editor->ioSegment.outputSlider.getValue(), -2.0, 1.0e-4);
+
+    // The user's next move is coupled from there.
+    moveAsTheUserDoes (editor->ioSegment.outputSlider, 0.0);
+    deliverPendingMessages();
+    EXPECT_NEAR (value (processor, ids::inputGain), 3.0f, 1.0e-4);
 }
 
 TEST_F (EditorPresets, EveryPresetMovesTheControlsToItsValues)
@@ -307,7 +370,7 @@ TEST_F (EditorPresets, MoreColorLeavesTheLinkOnWithoutDrift)
     EXPECT_EQ (value (processor, ids::ioLinkSwitch), 1.0f);
 
     // The link now couples the pair around the preset's values.
-    editor->ioSegment.inputSlider.setValue (8.0, juce::sendNotificationSync);
+    moveAsTheUserDoes (editor->ioSegment.inputSlider, 8.0);
     deliverPendingMessages();
     EXPECT_NEAR (value (processor, ids::outputGain), -8.0f, 1.0e-4);
 }
