@@ -74,20 +74,30 @@ ResamplingRatio ResamplingRatio::between (double inRate, double outRate)
     return nearestRatio (outRate / inRate);
 }
 
-namespace
-{
-// The Kaiser window's half-width, in input samples, for the attenuation and the
-// transition from the passband edge to its mirror image about the lower Nyquist rate.
-double kaiserHalfWidth (double inRate, double outRate, double attenuationDb)
+FilterBand FilterBand::standard (double inRate, double outRate)
 {
     const double lowerRate = std::min (inRate, outRate);
     const double passEdge = std::min (20000.0, 0.45 * lowerRate);
-    const double transition = lowerRate - 2.0 * passEdge;
+    return { passEdge, lowerRate - passEdge };
+}
+
+namespace
+{
+// The Kaiser window's half-width, in input samples, for the attenuation and the band's
+// transition.
+double kaiserHalfWidth (double inRate, FilterBand band, double attenuationDb)
+{
+    const double transition = band.stopEdge - band.passEdge;
     return (attenuationDb - 7.95) / (2.285 * 2.0 * pi * transition) / 2.0 * inRate;
 }
 } // namespace
 
 int PolyphaseResampler::halfLengthFor (double inRate, double outRate, double attenuationDb)
+{
+    return halfLengthFor (inRate, outRate, attenuationDb, FilterBand::standard (inRate, outRate));
+}
+
+int PolyphaseResampler::halfLengthFor (double inRate, double outRate, double attenuationDb, FilterBand band)
 {
     const auto ratio = ResamplingRatio::between (inRate, outRate);
 
@@ -95,17 +105,25 @@ int PolyphaseResampler::halfLengthFor (double inRate, double outRate, double att
     if (ratio.up == ratio.down)
         return 0;
 
-    return std::max (1, (int) std::ceil (kaiserHalfWidth (inRate, outRate, attenuationDb)));
+    return std::max (1, (int) std::ceil (kaiserHalfWidth (inRate, band, attenuationDb)));
 }
 
 void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels, int maxPushSamples,
                                   std::int64_t newOffset, double attenuationDb)
 {
+    prepare (inRate, outRate, numChannels, maxPushSamples, newOffset, attenuationDb, FilterBand::standard (inRate, outRate));
+}
+
+void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels, int maxPushSamples,
+                                  std::int64_t newOffset, double attenuationDb, FilterBand band)
+{
     r = ResamplingRatio::between (inRate, outRate);
+    wholeStep = r.down / r.up;
+    fractionStep = r.down % r.up;
     channels = std::max (numChannels, 0);
     maxPush = std::max (maxPushSamples, 1);
 
-    K = halfLengthFor (inRate, outRate, attenuationDb);
+    K = halfLengthFor (inRate, outRate, attenuationDb, band);
 
     if (K == 0)
     {
@@ -113,17 +131,16 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
     }
     else
     {
-        const double lowerRate = std::min (inRate, outRate);
         const double beta = 0.1102 * (attenuationDb - 8.7);
-        const double halfWidth = kaiserHalfWidth (inRate, outRate, attenuationDb);
+        const double halfWidth = kaiserHalfWidth (inRate, band, attenuationDb);
 
         // Cut-off half-way through the transition, in cycles per input sample.
-        const double fc = 0.5 * lowerRate / inRate;
+        const double fc = 0.5 * (band.passEdge + band.stopEdge) / inRate;
         const int length = 2 * K;
         // Rows padded with zeros to whole vectors, so the dot products need no tail.
         rowLength = (length + simd::dotProductStep - 1) / simd::dotProductStep * simd::dotProductStep;
         taps.assign ((size_t) r.up * (size_t) rowLength, 0.0f);
-        spans.assign ((size_t) r.up, Span {});
+        spans.assign ((size_t) r.up, resampler_kernels::Span {});
 
         // Consecutive outputs step the phase by `down`; rows are stored in that order, so
         // the table is read front to back instead of jumping about a few hundred kB.
@@ -214,41 +231,32 @@ void PolyphaseResampler::push (const float* const* input, int numSamples) noexce
 int PolyphaseResampler::pull (float* const* output, int maxOutput) noexcept
 {
     const std::int64_t available = bufferStart + buffered;
-    std::int64_t num = produced * r.down + offset;
-    std::int64_t base = floorDiv (num, r.up);
-    int phase = (int) (num - base * r.up);
-    int done = 0;
+    const std::int64_t num = produced * r.down + offset;
+    const std::int64_t base = floorDiv (num, r.up);
 
-    for (; done < maxOutput; ++done)
+    // Output j is ready once input floor(p_j) + K has arrived.
+    const auto ready = std::max<std::int64_t> (0, ceilDiv ((available - K) * r.up - offset, r.down) - produced);
+    const int done = (int) std::min<std::int64_t> (std::max (maxOutput, 0), ready);
+
+    if (done > 0 && K == 0)
     {
-        if (base + K >= available)
-            break;
+        for (int c = 0; c < channels; ++c)
+            std::memcpy (output[c], buffers[(size_t) c].data() + (base - bufferStart), sizeof (float) * (size_t) done);
+    }
+    else if (done > 0)
+    {
+        const resampler_kernels::Table table { taps.data(), rowLength, rowOf.data(), spans.data(),
+                                               r.up,        wholeStep, fractionStep };
+        const resampler_kernels::Position first { base - K + 1 - bufferStart, (int) (num - base * r.up) };
 
-        const auto start = (size_t) ((K == 0 ? base : base - K + 1) - bufferStart);
-
-        if (K == 0)
+        for (int c = 0; c < channels; c += 2)
         {
-            for (int c = 0; c < channels; ++c)
-                output[c][done] = buffers[(size_t) c][start];
+            auto position = first;
+            const bool pair = c + 1 < channels;
+            resampler_kernels::polyphase (table, buffers[(size_t) c].data(),
+                                          pair ? buffers[(size_t) c + 1].data() : nullptr, output[c],
+                                          pair ? output[c + 1] : nullptr, done, position);
         }
-        else
-        {
-            const auto row = (size_t) rowOf[(size_t) phase];
-            const Span span = spans[row];
-            const float* h = taps.data() + row * (size_t) rowLength + span.first;
-            const size_t from = start + (size_t) span.first;
-
-            if (channels == 2)
-                simd::dotProduct2 (h, buffers[0].data() + from, buffers[1].data() + from, span.count, output[0][done],
-                                   output[1][done]);
-            else
-                for (int c = 0; c < channels; ++c)
-                    output[c][done] = simd::dotProduct (h, buffers[(size_t) c].data() + from, span.count);
-        }
-
-        phase += r.down;
-        base += phase / r.up;
-        phase %= r.up;
     }
 
     produced += done;

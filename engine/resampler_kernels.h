@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+// The polyphase resampler's inner loop, a whole run of outputs per call, so the copy of
+// it for the processor (kernel_dispatch.h) is chosen once a block rather than once a
+// sample.
+namespace resampler_kernels
+{
+// The taps of one phase that are computed: from the first that is not zero to the last,
+// rounded up to whole vectors.
+struct Span
+{
+    int first = 0;
+    int count = 0;
+};
+
+// The phase table: `up` rows of rowLength taps, the row each phase is stored in, and the
+// span of each row.
+struct Table
+{
+    const float* taps = nullptr;
+    int rowLength = 0;
+    const int* rowOf = nullptr;
+    const Span* spans = nullptr;
+    int up = 1;
+    int wholeStep = 0;    // down / up: input samples an output advances by
+    int fractionStep = 0; // down % up: and phases
+};
+
+// Where the next output reads: the index of its first tap in the input buffer, and its phase.
+struct Position
+{
+    std::int64_t start = 0;
+    int phase = 0;
+};
+
+// Writes count outputs from x into outX and, when y is not null, from y into outY, with
+// h · x summed in an order that depends only on the span; advances the position.
+void polyphase (const Table& table, const float* x, const float* y, float* outX, float* outY, int count,
+                Position& position) noexcept;
+} // namespace resampler_kernels
