@@ -246,7 +246,7 @@ int PolyphaseResampler::pull (float* const* output, int maxOutput) noexcept
     else if (done > 0)
     {
         const resampler_kernels::Table table { taps.data(), rowLength, rowOf.data(), spans.data(),
-                                               r.up,        wholeStep, fractionStep };
+                                               r.up, wholeStep, fractionStep };
         const resampler_kernels::Position first { base - K + 1 - bufferStart, (int) (num - base * r.up) };
 
         for (int c = 0; c < channels; c += 2)

@@ -92,16 +92,16 @@ private:
     std::int64_t firstNeededInput (std::int64_t outputIndex) const noexcept;
 
     ResamplingRatio r;
-    int wholeStep = 0;       // down / up
-    int fractionStep = 0;    // down % up
+    int wholeStep = 0;    // down / up
+    int fractionStep = 0; // down % up
     int K = 1;
     int channels = 0;
     int maxPush = 0;
     std::int64_t offset = 0;
-    int rowLength = 0;       // 2K, padded with zeros to whole vectors
-    std::vector<float> taps; // up phases × rowLength
+    int rowLength = 0;                          // 2K, padded with zeros to whole vectors
+    std::vector<float> taps;                    // up phases × rowLength
     std::vector<resampler_kernels::Span> spans; // per row
-    std::vector<int> rowOf;  // the row a phase's taps are stored in
+    std::vector<int> rowOf;                     // the row a phase's taps are stored in
 
     // Each channel's inputs from index bufferStart on.
     std::vector<std::vector<float>> buffers;

@@ -164,9 +164,7 @@ TEST (RateConversion, ImpulseComesBackAtTheLatencyWhateverTheBlocks)
 // hosts keep it with their sessions.
 TEST (RateConversion, LatencyPerRateIsTheOneHostsKnow)
 {
-    const std::pair<double, int> cases[] = { { 8000.0, 58 },  { 11025.0, 65 }, { 22050.0, 65 },  { 32000.0, 58 },
-                                             { 44100.0, 65 }, { 48000.0, 35 }, { 88200.0, 11 },  { 96000.0, 10 },
-                                             { 176400.0, 9 }, { 192000.0, 0 }, { 384000.0, 19 } };
+    const std::pair<double, int> cases[] = { { 8000.0, 58 }, { 11025.0, 65 }, { 22050.0, 65 }, { 32000.0, 58 }, { 44100.0, 65 }, { 48000.0, 35 }, { 88200.0, 11 }, { 96000.0, 10 }, { 176400.0, 9 }, { 192000.0, 0 }, { 384000.0, 19 } };
     for (const auto& [rate, latency] : cases)
         for (int block : { 1, 64, 512, 4096 })
         {
