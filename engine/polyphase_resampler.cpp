@@ -13,6 +13,8 @@ namespace
 {
 // Phases are tables of 2K taps each; this bounds their memory at a few hundred kB.
 constexpr int maxRatioTerm = 4096;
+// Tables of eight outputs' taps side by side up to 256 kB.
+constexpr std::int64_t maxGroupTableFloats = 1 << 16;
 constexpr double pi = 3.14159265358979323846;
 
 // Zeroth-order modified Bessel function of the first kind, by its power series.
@@ -186,15 +188,39 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
         }
     }
 
+    // Eight outputs side by side where the tables stay small (short filters, few phases):
+    // the 88.2 ↔ 96 kHz steps after a half-band stage.
+    groupTaps.clear();
+    groupWindow = 0;
+    const int reachOfEight = (r.up - 1 + 7 * r.down) / r.up; // how far the eighth output's taps start past the first's
+    if (K > 0 && (std::int64_t) r.up * (2 * K + reachOfEight) * 8 <= maxGroupTableFloats)
+    {
+        groupWindow = 2 * K + reachOfEight;
+        groupTaps.assign ((size_t) r.up * (size_t) groupWindow * 8, 0.0f);
+
+        for (int first = 0; first < r.up; ++first)
+            for (int lane = 0; lane < 8; ++lane)
+            {
+                const std::int64_t position = first + (std::int64_t) lane * r.down;
+                const auto shift = (int) (position / r.up);
+                const auto phase = (int) (position % r.up);
+                const float* row = taps.data() + (size_t) rowOf[(size_t) phase] * (size_t) rowLength;
+                for (int k = 0; k < 2 * K; ++k)
+                    groupTaps[((size_t) first * (size_t) groupWindow + (size_t) (shift + k)) * 8 + (size_t) lane] = row[k];
+            }
+    }
+
     offset = newOffset;
     // Room for: the zeros before the stream's start; the inputs the next output still
     // reads, which a pull leaves behind (its 2K taps, less one, plus one output's step of
     // down / up inputs); the push that follows; a second push's worth for a caller that
     // pulls fewer outputs than are ready (the way back to the host pulls exactly one host
-    // block); and a vector's width of padding at either end of the taps' spans. The first
-    // terms are needed; the second push, the doubled filter reach and step are margin.
+    // block); a vector's width of padding at either end of the taps' spans; and what a last
+    // group of eight outputs reads past the inputs its real outputs need. The first terms
+    // are needed; the second push, the doubled filter reach and step are margin.
     const auto leadingZeros = std::max<std::int64_t> (0, -firstNeededInput (0));
-    const int capacity = (int) leadingZeros + 2 * maxPush + 4 * K + 2 * (r.down / r.up + 1) + 2 * simd::dotProductStep;
+    const int capacity = (int) leadingZeros + 2 * maxPush + 4 * K + 2 * (r.down / r.up + 1) + 2 * simd::dotProductStep
+                         + groupWindow + 8 * (r.down / r.up + 1);
     buffers.assign ((size_t) channels, std::vector<float> ((size_t) capacity, 0.0f));
     reset();
 }

@@ -102,6 +102,8 @@ private:
     std::vector<float> taps;                    // up phases × rowLength
     std::vector<resampler_kernels::Span> spans; // per row
     std::vector<int> rowOf;                     // the row a phase's taps are stored in
+    std::vector<float> groupTaps;               // resampler_kernels::Table::groupTaps, where they fit
+    int groupWindow = 0;
 
     // Each channel's inputs from index bufferStart on.
     std::vector<std::vector<float>> buffers;

@@ -26,6 +26,17 @@ struct Table
     int up = 1;
     int wholeStep = 0;    // down / up: input samples an output advances by
     int fractionStep = 0; // down % up: and phases
+
+    // Optional: the taps of eight consecutive outputs side by side, one table per phase of
+    // the first: row s holds, in lane l, the tap output l gives input start + s (zero
+    // where it has none), `window` rows. Eight outputs then cost `window` vector products
+    // instead of eight dot products and their horizontal sums. Each output's sum still
+    // runs over its own taps in order, the zeros adding nothing, so it is the same
+    // whichever lane it falls in.
+    const float* groupTaps = nullptr;
+    int window = 0;
+    int groupWholeStep = 0;    // 8 · down / up
+    int groupFractionStep = 0; // 8 · down % up
 };
 
 // Where the next output reads: the index of its first tap in the input buffer, and its phase.

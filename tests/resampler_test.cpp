@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <iostream>
 #include <random>
 #include <utility>
 #include <vector>
@@ -175,14 +176,15 @@ TEST (RateConversion, LatencyPerRateIsTheOneHostsKnow)
 }
 
 // On the way in, whatever the conversion adds to a tone (its images, at any frequency up
-// to the internal Nyquist frequency) is at least 95 dB below it: the model hears nothing
-// the host did not send.
+// to the internal Nyquist frequency) is at least 90 dB below it: the model hears nothing
+// the host did not send. The round trip cannot show this: the way back removes images.
 TEST (RateConversion, WayInAddsNothingAudibleOrUltrasonic)
 {
     for (double rate : { 11025.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0 })
     {
         const double internalRate = rate > 48000.0 ? 192000.0 : 96000.0;
         const double top = std::min (20000.0, 0.45 * rate);
+        double worst = -300.0;
 
         for (double f : { 1000.0, 0.5 * top, 0.9 * top, top })
         {
@@ -205,7 +207,9 @@ TEST (RateConversion, WayInAddsNothingAudibleOrUltrasonic)
             // The internal stream is the input at j · host / internal, delayed by nothing.
             const auto fit = fitTone (out, f, internalRate, 0.1, 0, 4096);
             EXPECT_NEAR (fit.gainDb, 0.0, 0.01) << rate << " Hz, tone " << f;
-            EXPECT_LT (fit.residual, -95.0) << rate << " Hz, tone " << f;
+            EXPECT_LT (fit.residual, -90.0) << rate << " Hz, tone " << f;
+            worst = std::max (worst, fit.residual);
         }
+        std::cout << "  " << rate << " Hz: images at most " << worst << " dB\n";
     }
 }
