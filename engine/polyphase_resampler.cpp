@@ -271,8 +271,14 @@ int PolyphaseResampler::pull (float* const* output, int maxOutput) noexcept
     }
     else if (done > 0)
     {
-        const resampler_kernels::Table table { taps.data(), rowLength, rowOf.data(), spans.data(),
-                                               r.up, wholeStep, fractionStep };
+        resampler_kernels::Table table { taps.data(), rowLength, rowOf.data(), spans.data(), r.up, wholeStep, fractionStep };
+        if (! groupTaps.empty())
+        {
+            table.groupTaps = groupTaps.data();
+            table.window = groupWindow;
+            table.groupWholeStep = (int) (8 * (std::int64_t) r.down / r.up);
+            table.groupFractionStep = (int) (8 * (std::int64_t) r.down % r.up);
+        }
         const resampler_kernels::Position first { base - K + 1 - bufferStart, (int) (num - base * r.up) };
 
         for (int c = 0; c < channels; c += 2)
