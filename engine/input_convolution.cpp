@@ -11,15 +11,15 @@ namespace
 constexpr int H = InputConvolution::headLength;
 
 // After the head, stages that follow one another: each starts where the one before ends,
-// at a whole number of its own partitions. Taps 128 … 511 in partitions of 128, taps
-// 512 … 2047 in partitions of 512: long partitions where latency allows them cost far
-// fewer spectrum products.
+// at a whole number of its own partitions. One stage of fifteen partitions of 128 measures
+// faster than 3 × 128 then 3 × 512 (and than heads of 64): every stage costs two
+// transforms per partition, which weigh more than the longer spectrum products.
 struct StageLayout
 {
     int partitionSize;
     int partitions;
 };
-constexpr StageLayout layout[] = { { 128, 3 }, { 512, 3 } };
+constexpr StageLayout layout[] = { { 128, 15 } };
 } // namespace
 
 InputConvolution::InputConvolution()
