@@ -8,6 +8,9 @@
 // [partitionSize · firstPartition, partitionSize · (firstPartition + partitionCount)).
 // With firstPartition ≥ 1 the output for a partition only needs input from earlier
 // partitions, so it is ready before its first sample is due.
+//
+// The transforms read and write the stage's own buffers in FFTW's interleaved layout, so
+// nothing is copied between them and the spectrum products.
 class InputConvolution::Stage
 {
 public:
@@ -28,16 +31,11 @@ public:
     int samplesToBoundary (int c) const noexcept;
 
 private:
-    struct Spectrum
-    {
-        float* re = nullptr;
-        float* im = nullptr;
-    };
     struct Channel
     {
-        float* frame = nullptr; // previous and current partition, 2P samples
-        float* tail = nullptr;  // this stage's output for the current partition
-        std::vector<Spectrum> history;
+        float* frame = nullptr;  // previous and current partition, 2P samples
+        float* result = nullptr; // the inverse transform; its second half is this stage's output for the current partition
+        std::vector<fftwf_complex*> history;
         int newest = 0;
         int position = 0;
     };
@@ -50,13 +48,13 @@ private:
     const int partitionCount; // how many consecutive partitions it computes
     const int spectrumBins;   // partitionSize + 1 complex values of a real transform
 
-    float* timeData = nullptr;
-    fftwf_complex* frequencyData = nullptr;
     fftwf_plan forward = nullptr;
     fftwf_plan inverse = nullptr;
 
-    std::vector<Spectrum> kernelSpectra;
+    // Per kernel partition: its spectrum's real parts, each twice (re re), then its
+    // imaginary parts as (−im im), ready for products with interleaved spectra.
+    std::vector<float*> kernelSpectra;
     std::vector<Channel> channels;
-    Spectrum accumulator;
+    fftwf_complex* accumulator = nullptr;
     std::vector<float*> allocations;
 };

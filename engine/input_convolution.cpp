@@ -10,17 +10,26 @@ namespace
 {
 constexpr int H = InputConvolution::headLength;
 
-// Taps 128 … 511 in partitions of 128, taps 512 … 2047 in partitions of 512: long
-// partitions where latency allows them cost far fewer spectrum products.
-constexpr int shortPartitions = 3;
-constexpr int longPartitionSize = 512;
-constexpr int longPartitions = 3;
+// After the head, stages that follow one another: each starts where the one before ends,
+// at a whole number of its own partitions. One stage of fifteen partitions of 128 measures
+// faster than 3 × 128 then 3 × 512 (and than heads of 64): every stage costs two
+// transforms per partition, which weigh more than the longer spectrum products.
+struct StageLayout
+{
+    int partitionSize;
+    int partitions;
+};
+constexpr StageLayout layout[] = { { 128, 15 } };
 } // namespace
 
 InputConvolution::InputConvolution()
 {
-    stages.push_back (std::make_unique<Stage> (H, 1, shortPartitions));
-    stages.push_back (std::make_unique<Stage> (longPartitionSize, 1, longPartitions));
+    int start = H;
+    for (const auto& stage : layout)
+    {
+        stages.push_back (std::make_unique<Stage> (stage.partitionSize, start / stage.partitionSize, stage.partitions));
+        start += stage.partitionSize * stage.partitions;
+    }
     headKernel.assign (H, 0.0f);
 }
 

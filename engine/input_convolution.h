@@ -8,8 +8,8 @@
 //
 // The kernel's first partition runs in the time domain, so nothing is delayed. The rest
 // runs in the frequency domain in stages of uniformly partitioned overlap-save
-// convolution: short partitions close to the head, long ones for the far tail, where a
-// partition's output is always computed from input that has already arrived. The cost
+// convolution (input_convolution.cpp lists them), where a partition's output is always
+// computed from input that has already arrived. The cost
 // per sample does not depend on the block size, and nothing is allocated while
 // processing.
 class InputConvolution

@@ -1,6 +1,7 @@
 #include "engine/metering.h"
 
-#include "engine/simd_kernels.h"
+#include "engine/kernel_dispatch.h"
+#include "engine/vector_ops.h"
 
 #include <cmath>
 #include <cstring>
@@ -19,6 +20,63 @@ constexpr float coefficients[TruePeakMeter::phases][TruePeakMeter::taps] = {
     { -0.0083007812500f, 0.0148925781250f, -0.0266113281250f, 0.0476074218750f, -0.1022949218750f, 0.9721679687500f,
       0.1373291015625f, -0.0594482421875f, 0.0332031250000f, -0.0196533203125f, 0.0109863281250f, 0.0017089843750f }
 };
+
+using vector_ops::load;
+using vector_ops::splat;
+using vector_ops::v8;
+
+// One output of every phase at position j (filtering x[j] … x[j + 11]), each summed in tap
+// order, and the largest magnitude among them; NaN is ignored.
+BRUMMEL_KERNEL_BODY float truePeakBody (const float* h, int numSamples) noexcept
+{
+    constexpr int T = TruePeakMeter::taps;
+    v8 peak8 = splat<v8> (0.0f);
+    int j = 0;
+
+    // Eight positions at a time, all four phases in registers, nothing stored.
+    for (; j + 8 <= numSamples; j += 8)
+    {
+        const float* x = h + j + T - 1;
+        const v8 x0 = load<v8> (x);
+        v8 a[TruePeakMeter::phases];
+        for (int p = 0; p < TruePeakMeter::phases; ++p)
+            a[p] = splat<v8> (coefficients[p][0]) * x0;
+
+        for (int m = 1; m < T; ++m)
+        {
+            const v8 xm = load<v8> (x - m);
+            for (int p = 0; p < TruePeakMeter::phases; ++p)
+                a[p] += splat<v8> (coefficients[p][m]) * xm;
+        }
+
+        for (int p = 0; p < TruePeakMeter::phases; ++p)
+        {
+            const v8 v = a[p] < splat<v8> (0.0f) ? -a[p] : a[p];
+            peak8 = v > peak8 ? v : peak8;
+        }
+    }
+
+    float peak = 0.0f;
+    for (int lane = 0; lane < 8; ++lane)
+        peak = peak8[lane] > peak ? peak8[lane] : peak;
+
+    for (; j < numSamples; ++j)
+    {
+        const float* x = h + j + T - 1;
+        for (const auto& phase : coefficients)
+        {
+            float y = phase[0] * x[0];
+            for (int m = 1; m < T; ++m)
+                y += phase[m] * x[-m];
+            const float v = std::abs (y);
+            peak = v > peak ? v : peak;
+        }
+    }
+
+    return peak;
+}
+
+BRUMMEL_KERNEL_COPIES (float, truePeak, (const float* h, int numSamples), (h, numSamples))
 } // namespace
 
 MeterLevels::MeterLevels()
@@ -59,24 +117,7 @@ void TruePeakMeter::reset() noexcept
 
 float TruePeakMeter::peakOf (const float* h, int numSamples) noexcept
 {
-    float peak = 0.0f;
-
-    // Position j filters h[j] … h[j + 11]; in chunks that fit on the stack.
-    constexpr int chunk = 256;
-    float y[chunk];
-
-    for (int j = 0; j < numSamples; j += chunk)
-    {
-        const int count = std::min (chunk, numSamples - j);
-
-        for (const auto& phase : coefficients)
-        {
-            simd::directConvolution (phase, taps, h + j + taps - 1, y, count);
-            peak = std::max (peak, simd::maxAbs (y, count));
-        }
-    }
-
-    return peak;
+    return truePeak (h, numSamples);
 }
 
 void TruePeakMeter::measure (const float* const* channels, int numSamples, int bank, float* peaks) noexcept

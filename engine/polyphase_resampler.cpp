@@ -13,6 +13,8 @@ namespace
 {
 // Phases are tables of 2K taps each; this bounds their memory at a few hundred kB.
 constexpr int maxRatioTerm = 4096;
+// Tables of eight outputs' taps side by side up to 256 kB.
+constexpr std::int64_t maxGroupTableFloats = 1 << 16;
 constexpr double pi = 3.14159265358979323846;
 
 // Zeroth-order modified Bessel function of the first kind, by its power series.
@@ -74,20 +76,30 @@ ResamplingRatio ResamplingRatio::between (double inRate, double outRate)
     return nearestRatio (outRate / inRate);
 }
 
-namespace
-{
-// The Kaiser window's half-width, in input samples, for the attenuation and the
-// transition from the passband edge to its mirror image about the lower Nyquist rate.
-double kaiserHalfWidth (double inRate, double outRate, double attenuationDb)
+FilterBand FilterBand::standard (double inRate, double outRate)
 {
     const double lowerRate = std::min (inRate, outRate);
     const double passEdge = std::min (20000.0, 0.45 * lowerRate);
-    const double transition = lowerRate - 2.0 * passEdge;
+    return { passEdge, lowerRate - passEdge };
+}
+
+namespace
+{
+// The Kaiser window's half-width, in input samples, for the attenuation and the band's
+// transition.
+double kaiserHalfWidth (double inRate, FilterBand band, double attenuationDb)
+{
+    const double transition = band.stopEdge - band.passEdge;
     return (attenuationDb - 7.95) / (2.285 * 2.0 * pi * transition) / 2.0 * inRate;
 }
 } // namespace
 
 int PolyphaseResampler::halfLengthFor (double inRate, double outRate, double attenuationDb)
+{
+    return halfLengthFor (inRate, outRate, attenuationDb, FilterBand::standard (inRate, outRate));
+}
+
+int PolyphaseResampler::halfLengthFor (double inRate, double outRate, double attenuationDb, FilterBand band)
 {
     const auto ratio = ResamplingRatio::between (inRate, outRate);
 
@@ -95,17 +107,25 @@ int PolyphaseResampler::halfLengthFor (double inRate, double outRate, double att
     if (ratio.up == ratio.down)
         return 0;
 
-    return std::max (1, (int) std::ceil (kaiserHalfWidth (inRate, outRate, attenuationDb)));
+    return std::max (1, (int) std::ceil (kaiserHalfWidth (inRate, band, attenuationDb)));
 }
 
 void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels, int maxPushSamples,
                                   std::int64_t newOffset, double attenuationDb)
 {
+    prepare (inRate, outRate, numChannels, maxPushSamples, newOffset, attenuationDb, FilterBand::standard (inRate, outRate));
+}
+
+void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels, int maxPushSamples,
+                                  std::int64_t newOffset, double attenuationDb, FilterBand band)
+{
     r = ResamplingRatio::between (inRate, outRate);
+    wholeStep = r.down / r.up;
+    fractionStep = r.down % r.up;
     channels = std::max (numChannels, 0);
     maxPush = std::max (maxPushSamples, 1);
 
-    K = halfLengthFor (inRate, outRate, attenuationDb);
+    K = halfLengthFor (inRate, outRate, attenuationDb, band);
 
     if (K == 0)
     {
@@ -113,17 +133,16 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
     }
     else
     {
-        const double lowerRate = std::min (inRate, outRate);
         const double beta = 0.1102 * (attenuationDb - 8.7);
-        const double halfWidth = kaiserHalfWidth (inRate, outRate, attenuationDb);
+        const double halfWidth = kaiserHalfWidth (inRate, band, attenuationDb);
 
         // Cut-off half-way through the transition, in cycles per input sample.
-        const double fc = 0.5 * lowerRate / inRate;
+        const double fc = 0.5 * (band.passEdge + band.stopEdge) / inRate;
         const int length = 2 * K;
         // Rows padded with zeros to whole vectors, so the dot products need no tail.
         rowLength = (length + simd::dotProductStep - 1) / simd::dotProductStep * simd::dotProductStep;
         taps.assign ((size_t) r.up * (size_t) rowLength, 0.0f);
-        spans.assign ((size_t) r.up, Span {});
+        spans.assign ((size_t) r.up, resampler_kernels::Span {});
 
         // Consecutive outputs step the phase by `down`; rows are stored in that order, so
         // the table is read front to back instead of jumping about a few hundred kB.
@@ -169,15 +188,39 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
         }
     }
 
+    // Eight outputs side by side where the tables stay small (short filters, few phases):
+    // the 88.2 ↔ 96 kHz steps after a half-band stage.
+    groupTaps.clear();
+    groupWindow = 0;
+    const int reachOfEight = (r.up - 1 + 7 * r.down) / r.up; // how far the eighth output's taps start past the first's
+    if (K > 0 && (std::int64_t) r.up * (2 * K + reachOfEight) * 8 <= maxGroupTableFloats)
+    {
+        groupWindow = 2 * K + reachOfEight;
+        groupTaps.assign ((size_t) r.up * (size_t) groupWindow * 8, 0.0f);
+
+        for (int first = 0; first < r.up; ++first)
+            for (int lane = 0; lane < 8; ++lane)
+            {
+                const std::int64_t position = first + (std::int64_t) lane * r.down;
+                const auto shift = (int) (position / r.up);
+                const auto phase = (int) (position % r.up);
+                const float* row = taps.data() + (size_t) rowOf[(size_t) phase] * (size_t) rowLength;
+                for (int k = 0; k < 2 * K; ++k)
+                    groupTaps[((size_t) first * (size_t) groupWindow + (size_t) (shift + k)) * 8 + (size_t) lane] = row[k];
+            }
+    }
+
     offset = newOffset;
     // Room for: the zeros before the stream's start; the inputs the next output still
     // reads, which a pull leaves behind (its 2K taps, less one, plus one output's step of
     // down / up inputs); the push that follows; a second push's worth for a caller that
     // pulls fewer outputs than are ready (the way back to the host pulls exactly one host
-    // block); and a vector's width of padding at either end of the taps' spans. The first
-    // terms are needed; the second push, the doubled filter reach and step are margin.
+    // block); a vector's width of padding at either end of the taps' spans; and what a last
+    // group of eight outputs reads past the inputs its real outputs need. The first terms
+    // are needed; the second push, the doubled filter reach and step are margin.
     const auto leadingZeros = std::max<std::int64_t> (0, -firstNeededInput (0));
-    const int capacity = (int) leadingZeros + 2 * maxPush + 4 * K + 2 * (r.down / r.up + 1) + 2 * simd::dotProductStep;
+    const int capacity = (int) leadingZeros + 2 * maxPush + 4 * K + 2 * (r.down / r.up + 1) + 2 * simd::dotProductStep
+                         + groupWindow + 8 * (r.down / r.up + 1);
     buffers.assign ((size_t) channels, std::vector<float> ((size_t) capacity, 0.0f));
     reset();
 }
@@ -214,41 +257,38 @@ void PolyphaseResampler::push (const float* const* input, int numSamples) noexce
 int PolyphaseResampler::pull (float* const* output, int maxOutput) noexcept
 {
     const std::int64_t available = bufferStart + buffered;
-    std::int64_t num = produced * r.down + offset;
-    std::int64_t base = floorDiv (num, r.up);
-    int phase = (int) (num - base * r.up);
-    int done = 0;
+    const std::int64_t num = produced * r.down + offset;
+    const std::int64_t base = floorDiv (num, r.up);
 
-    for (; done < maxOutput; ++done)
+    // Output j is ready once input floor(p_j) + K has arrived.
+    const auto ready = std::max<std::int64_t> (0, ceilDiv ((available - K) * r.up - offset, r.down) - produced);
+    const int done = (int) std::min<std::int64_t> (std::max (maxOutput, 0), ready);
+
+    if (done > 0 && K == 0)
     {
-        if (base + K >= available)
-            break;
-
-        const auto start = (size_t) ((K == 0 ? base : base - K + 1) - bufferStart);
-
-        if (K == 0)
+        for (int c = 0; c < channels; ++c)
+            std::memcpy (output[c], buffers[(size_t) c].data() + (base - bufferStart), sizeof (float) * (size_t) done);
+    }
+    else if (done > 0)
+    {
+        resampler_kernels::Table table { taps.data(), rowLength, rowOf.data(), spans.data(), r.up, wholeStep, fractionStep };
+        if (! groupTaps.empty())
         {
-            for (int c = 0; c < channels; ++c)
-                output[c][done] = buffers[(size_t) c][start];
+            table.groupTaps = groupTaps.data();
+            table.window = groupWindow;
+            table.groupWholeStep = (int) (8 * (std::int64_t) r.down / r.up);
+            table.groupFractionStep = (int) (8 * (std::int64_t) r.down % r.up);
         }
-        else
+        const resampler_kernels::Position first { base - K + 1 - bufferStart, (int) (num - base * r.up) };
+
+        for (int c = 0; c < channels; c += 2)
         {
-            const auto row = (size_t) rowOf[(size_t) phase];
-            const Span span = spans[row];
-            const float* h = taps.data() + row * (size_t) rowLength + span.first;
-            const size_t from = start + (size_t) span.first;
-
-            if (channels == 2)
-                simd::dotProduct2 (h, buffers[0].data() + from, buffers[1].data() + from, span.count, output[0][done],
-                                   output[1][done]);
-            else
-                for (int c = 0; c < channels; ++c)
-                    output[c][done] = simd::dotProduct (h, buffers[(size_t) c].data() + from, span.count);
+            auto position = first;
+            const bool pair = c + 1 < channels;
+            resampler_kernels::polyphase (table, buffers[(size_t) c].data(),
+                                          pair ? buffers[(size_t) c + 1].data() : nullptr, output[c],
+                                          pair ? output[c + 1] : nullptr, done, position);
         }
-
-        phase += r.down;
-        base += phase / r.up;
-        phase %= r.up;
     }
 
     produced += done;

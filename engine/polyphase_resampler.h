@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/resampler_kernels.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,6 +17,18 @@ struct ResamplingRatio
     static ResamplingRatio between (double inRate, double outRate);
 };
 
+// The band a conversion keeps and where its rejection starts, in Hz. The standard band
+// passes min(20 kHz, 0.45 of the lower rate) and rejects from its mirror image about
+// the lower rate's Nyquist frequency; a stage that only has to keep clear of images far
+// away (after a half-band stage) gets a wider transition and a much shorter filter.
+struct FilterBand
+{
+    double passEdge = 0.0;
+    double stopEdge = 0.0;
+
+    static FilterBand standard (double inRate, double outRate);
+};
+
 // Streaming sample-rate conversion by a fixed rational ratio with a polyphase
 // windowed-sinc filter.
 //
@@ -24,8 +38,9 @@ struct ResamplingRatio
 //     y_j = Σ x_i · h (p_j − i) / Σ h (p_j − i),  i = floor(p_j) − K + 1 … floor(p_j) + K
 //     h (t) = 2 fc · sinc (2 fc t) · kaiser (t / halfWidth)
 //
-// with fc half the lower of the two rates, in cycles per input sample, and the Kaiser
-// window as long as the attenuation asks (halfLengthFor). The phase (p_j's fraction, in
+// with fc half-way between the band's edges (by default half the lower of the two rates),
+// in cycles per input sample, and the Kaiser window as long as the attenuation and the
+// band's transition ask (halfLengthFor). The phase (p_j's fraction, in
 // steps of 1 / up) picks one of `up` precomputed sets of those 2K taps; dividing by their
 // sum passes DC at exactly unity in every phase.
 //
@@ -47,9 +62,12 @@ public:
     // offset places output 0 at input position offset / up. Allocates; resets.
     void prepare (double inRate, double outRate, int numChannels, int maxPushSamples, std::int64_t offset = 0,
                   double attenuationDb = defaultAttenuationDb);
+    void prepare (double inRate, double outRate, int numChannels, int maxPushSamples, std::int64_t offset,
+                  double attenuationDb, FilterBand band);
 
     // K for a conversion: how many inputs past an output's position it waits for.
     static int halfLengthFor (double inRate, double outRate, double attenuationDb = defaultAttenuationDb);
+    static int halfLengthFor (double inRate, double outRate, double attenuationDb, FilterBand band);
 
     // Back to the stream's start: zero history, no output produced.
     void reset() noexcept;
@@ -74,20 +92,18 @@ private:
     std::int64_t firstNeededInput (std::int64_t outputIndex) const noexcept;
 
     ResamplingRatio r;
+    int wholeStep = 0;    // down / up
+    int fractionStep = 0; // down % up
     int K = 1;
     int channels = 0;
     int maxPush = 0;
     std::int64_t offset = 0;
-    struct Span
-    {
-        int first = 0; // the first tap computed
-        int count = 0; // how many, a whole number of vectors
-    };
-
-    int rowLength = 0;       // 2K, padded with zeros to whole vectors
-    std::vector<float> taps; // up phases × rowLength
-    std::vector<Span> spans; // per row
-    std::vector<int> rowOf;  // the row a phase's taps are stored in
+    int rowLength = 0;                          // 2K, padded with zeros to whole vectors
+    std::vector<float> taps;                    // up phases × rowLength
+    std::vector<resampler_kernels::Span> spans; // per row
+    std::vector<int> rowOf;                     // the row a phase's taps are stored in
+    std::vector<float> groupTaps;               // resampler_kernels::Table::groupTaps, where they fit
+    int groupWindow = 0;
 
     // Each channel's inputs from index bufferStart on.
     std::vector<std::vector<float>> buffers;

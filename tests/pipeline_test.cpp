@@ -44,7 +44,7 @@ TEST (Pipeline, InternalRateAndConversionRatioFollowTheHostRate)
 
         // The internal rate is exact: no ratio is rounded, except where its terms would
         // not fit the filter tables (48001 Hz), and then by less than a twentieth of a cent.
-        const auto ratio = probe.rateConversion().upsampler().ratio();
+        const auto ratio = probe.rateConversion().ratio();
         if (c.up <= 4096 && c.down <= 4096)
         {
             EXPECT_EQ (ratio.up, c.up) << c.rate;

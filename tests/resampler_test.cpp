@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <iostream>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -156,5 +158,58 @@ TEST (RateConversion, ImpulseComesBackAtTheLatencyWhateverTheBlocks)
             random.push_back (std::uniform_int_distribution<int> (1, 512) (rng));
         for (const auto& blocks : { std::vector<int> { 1 }, std::vector<int> { 7 }, random })
             EXPECT_EQ (roundTrip (in, rate, blocks), whole) << rate;
+    }
+}
+
+// The latency each rate has always reported stays, whichever filters now serve the rate:
+// hosts keep it with their sessions.
+TEST (RateConversion, LatencyPerRateIsTheOneHostsKnow)
+{
+    const std::pair<double, int> cases[] = { { 8000.0, 58 }, { 11025.0, 65 }, { 22050.0, 65 }, { 32000.0, 58 }, { 44100.0, 65 }, { 48000.0, 35 }, { 88200.0, 11 }, { 96000.0, 10 }, { 176400.0, 9 }, { 192000.0, 0 }, { 384000.0, 19 } };
+    for (const auto& [rate, latency] : cases)
+        for (int block : { 1, 64, 512, 4096 })
+        {
+            RateConversion conversion;
+            conversion.prepare (rate, rate > 48000.0 ? 192000.0 : 96000.0, 2, block);
+            EXPECT_EQ (conversion.latencySamples(), latency) << rate << " Hz, blocks of " << block;
+        }
+}
+
+// On the way in, whatever the conversion adds to a tone (its images, at any frequency up
+// to the internal Nyquist frequency) is at least 90 dB below it: the model hears nothing
+// the host did not send. The round trip cannot show this: the way back removes images.
+TEST (RateConversion, WayInAddsNothingAudibleOrUltrasonic)
+{
+    for (double rate : { 11025.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0 })
+    {
+        const double internalRate = rate > 48000.0 ? 192000.0 : 96000.0;
+        const double top = std::min (20000.0, 0.45 * rate);
+        double worst = -300.0;
+
+        for (double f : { 1000.0, 0.5 * top, 0.9 * top, top })
+        {
+            RateConversion conversion;
+            conversion.prepare (rate, internalRate, 1, 512);
+            std::vector<float> in (512), internal ((size_t) conversion.maxInternalSamplesPerBlock()), out;
+            size_t position = 0;
+
+            while (out.size() < 40000)
+            {
+                for (size_t i = 0; i < in.size(); ++i)
+                    in[i] = (float) (0.1 * std::sin (2.0 * M_PI * f * (double) (position + i) / rate));
+                const float* from[] = { in.data() };
+                float* to[] = { internal.data() };
+                const int m = conversion.toInternal (from, (int) in.size(), to);
+                out.insert (out.end(), internal.begin(), internal.begin() + m);
+                position += in.size();
+            }
+
+            // The internal stream is the input at j · host / internal, delayed by nothing.
+            const auto fit = fitTone (out, f, internalRate, 0.1, 0, 4096);
+            EXPECT_NEAR (fit.gainDb, 0.0, 0.01) << rate << " Hz, tone " << f;
+            EXPECT_LT (fit.residual, -90.0) << rate << " Hz, tone " << f;
+            worst = std::max (worst, fit.residual);
+        }
+        std::cout << "  " << rate << " Hz: images at most " << worst << " dB\n";
     }
 }

@@ -1,0 +1,203 @@
+#include "engine/half_band_converter.h"
+
+#include "engine/engine_check.h"
+#include "engine/integer_division.h"
+#include "engine/simd_kernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+double besselI0 (double x)
+{
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 64 && term > 1.0e-17 * sum; ++k)
+    {
+        const double t = x / (2.0 * k);
+        term *= t * t;
+        sum += term;
+    }
+    return sum;
+}
+
+// The Kaiser window's half-width in samples of the higher rate.
+double halfWidthFor (double lowerRate, double attenuationDb)
+{
+    const double passEdge = std::min (20000.0, 0.45 * lowerRate);
+    const double transition = (lowerRate - 2.0 * passEdge) / (2.0 * lowerRate); // cycles per sample
+    return (attenuationDb - 7.95) / (2.285 * 2.0 * pi * transition) / 2.0;
+}
+} // namespace
+
+int HalfBandConverter::reachFor (double lowerRate, double attenuationDb)
+{
+    // The odd taps inside the window: 1, 3, …, 2M − 1 < halfWidth.
+    return std::max (1, (int) std::floor ((halfWidthFor (lowerRate, attenuationDb) + 1.0) / 2.0));
+}
+
+void HalfBandConverter::prepare (Direction newDirection, double lowerRate, int numChannels, int maxPushSamples,
+                                 double attenuationDb, std::int64_t newOffset)
+{
+    direction = newDirection;
+    channels = std::max (numChannels, 0);
+    maxPush = std::max (maxPushSamples, 1);
+    offset = direction == Direction::down ? newOffset : 0;
+    M = reachFor (lowerRate, attenuationDb);
+
+    const double halfWidth = halfWidthFor (lowerRate, attenuationDb);
+    const double beta = 0.1102 * (attenuationDb - 8.7);
+    std::vector<double> g ((size_t) (2 * M));
+    double sum = 0.0;
+
+    for (int m = 0; m < 2 * M; ++m)
+    {
+        const double n = 2 * m - 2 * M + 1; // odd
+        const double u = n / halfWidth;
+        const double window = std::abs (u) < 1.0 ? besselI0 (beta * std::sqrt (1.0 - u * u)) / besselI0 (beta) : 0.0;
+        g[(size_t) m] = std::sin (pi * n / 2.0) / (pi * n / 2.0) * window;
+        sum += g[(size_t) m];
+    }
+
+    // The odd phase passes DC at exactly unity, as the even one does; going down the two
+    // phases share it.
+    const double scale = direction == Direction::up ? 1.0 / sum : 0.5 / sum;
+    taps.resize (g.size());
+    for (size_t m = 0; m < g.size(); ++m)
+        taps[m] = (float) (g[m] * scale);
+
+    scratch.assign ((size_t) (chunk + 2 * M), 0.0f);
+
+    const auto leadingZeros = std::max<std::int64_t> (0, -firstNeededInput (0));
+    const int capacity = (int) leadingZeros + 2 * maxPush + 4 * M + 16;
+    buffers.assign ((size_t) channels, std::vector<float> ((size_t) capacity, 0.0f));
+    reset();
+}
+
+std::int64_t HalfBandConverter::firstNeededInput (std::int64_t outputIndex) const noexcept
+{
+    if (direction == Direction::up)
+        return outputIndex / 2 - M + 1;
+
+    return 2 * outputIndex + offset - (2 * M - 1);
+}
+
+void HalfBandConverter::reset() noexcept
+{
+    produced = 0;
+    bufferStart = std::min<std::int64_t> (firstNeededInput (0), 0);
+    buffered = (int) -bufferStart;
+
+    for (auto& b : buffers)
+        std::fill (b.begin(), b.end(), 0.0f);
+}
+
+void HalfBandConverter::push (const float* const* input, int numSamples) noexcept
+{
+    const int room = (int) (buffers.empty() ? 0 : buffers[0].size()) - buffered;
+    BRUMMEL_PRECONDITION (numSamples <= maxPush && numSamples <= room);
+    numSamples = std::max (0, std::min (numSamples, room));
+
+    for (int c = 0; c < channels; ++c)
+        std::memcpy (buffers[(size_t) c].data() + buffered, input[c], sizeof (float) * (size_t) numSamples);
+
+    buffered += numSamples;
+}
+
+int HalfBandConverter::pull (float* const* output, int maxOutput) noexcept
+{
+    const int done = direction == Direction::up ? pullUp (output, maxOutput) : pullDown (output, maxOutput);
+    produced += done;
+
+    // Forget what no later output reads.
+    const auto drop = (int) std::min<std::int64_t> (firstNeededInput (produced) - bufferStart, buffered);
+
+    if (drop > 0)
+    {
+        for (auto& b : buffers)
+            std::memmove (b.data(), b.data() + drop, sizeof (float) * (size_t) (buffered - drop));
+
+        bufferStart += drop;
+        buffered -= drop;
+    }
+
+    return done;
+}
+
+int HalfBandConverter::pullUp (float* const* output, int maxOutput) noexcept
+{
+    // Pair i is ready once input i + M has arrived.
+    const std::int64_t firstPair = produced / 2;
+    const auto ready = std::max<std::int64_t> (0, bufferStart + buffered - M - firstPair);
+    const int pairs = (int) std::min<std::int64_t> (ready, std::max (maxOutput, 0) / 2);
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* x = buffers[(size_t) c].data() + (firstPair - bufferStart);
+        float* out = output[c];
+
+        for (int done = 0; done < pairs;)
+        {
+            const int n = std::min (chunk, pairs - done);
+            simd::directConvolution (taps.data(), 2 * M, x + done + M, scratch.data(), n);
+
+            for (int q = 0; q < n; ++q)
+            {
+                out[2 * (done + q)] = x[done + q];
+                out[2 * (done + q) + 1] = scratch[(size_t) q];
+            }
+            done += n;
+        }
+    }
+
+    return 2 * pairs;
+}
+
+int HalfBandConverter::pullDown (float* const* output, int maxOutput) noexcept
+{
+    // Output j is ready once input 2j + e + 2M − 1 has arrived.
+    const auto ready = std::max<std::int64_t> (0, floorDiv (bufferStart + buffered - offset - 2 * M, 2) + 1 - produced);
+    const int count = (int) std::min<std::int64_t> (ready, std::max (maxOutput, 0));
+    const int length = 2 * M;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        // v[2j + e] for the first output j = produced.
+        const float* centre = buffers[(size_t) c].data() + (2 * produced + offset - bufferStart);
+        float* out = output[c];
+
+        for (int done = 0; done < count;)
+        {
+            const int n = std::min (chunk, count - done);
+
+            // The odd inputs these outputs read, oldest first: from centre − (2M − 1) in steps of 2.
+            const float* odd = centre + 2 * done - (length - 1);
+            for (int t = 0; t < n + length - 1; ++t)
+                scratch[(size_t) t] = odd[2 * t];
+
+            simd::directConvolution (taps.data(), length, scratch.data() + length - 1, out + done, n);
+
+            for (int q = 0; q < n; ++q)
+                out[done + q] += 0.5f * centre[2 * (done + q)];
+            done += n;
+        }
+    }
+
+    return count;
+}
+
+std::int64_t HalfBandConverter::outputsReadyAfter (std::int64_t inputCount) const noexcept
+{
+    if (direction == Direction::up)
+        return 2 * std::max<std::int64_t> (0, inputCount - M);
+
+    return std::max<std::int64_t> (0, floorDiv (inputCount - offset - 2 * M, 2) + 1);
+}
+
+int HalfBandConverter::maxOutputsPerPush() const noexcept
+{
+    return direction == Direction::up ? 2 * maxPush : maxPush / 2 + 1;
+}
