@@ -21,6 +21,7 @@ RequestExecutionLevel admin
 !include LogicLib.nsh
 !include x64.nsh
 !include Sections.nsh
+!include FileFunc.nsh
 
 !define PRODUCT "The Brummel"
 !define PUBLISHER "Tessary"
@@ -79,6 +80,22 @@ VIAddVersionKey "LegalCopyright" "Copyright 2026 ${PUBLISHER}, GNU GPL version 3
   ${EndIf}
 !macroend
 
+; Removes, when empty, the folders above the install location up to the uppermost one
+; the installer made (noted as MadeFolder), and none above that.
+!macro RemoveMadeFolders location made
+  StrLen $R1 "${made}\"
+  StrCpy $R2 "${location}" $R1
+  ${If} "${made}" != ""
+  ${AndIf} $R2 == "${made}\"
+    StrCpy $R3 "${location}"
+    ${DoWhile} $R3 != "${made}"
+      ${GetParent} "$R3" $R3
+      ${IfThen} $R3 == "" ${|} ${Break} ${|}
+      RMDir "$R3"
+    ${Loop}
+  ${EndIf}
+!macroend
+
 Function .onInit
   ${IfNot} ${RunningX64}
     MessageBox MB_ICONSTOP|MB_OK "${PRODUCT} needs 64-bit Windows." /SD IDOK
@@ -101,9 +118,26 @@ Section "-Previous installation"
   ${AndIf} ${FileExists} "$0\Uninstall.exe"
     DetailPrint "Removing the installed version first"
     ; _? runs it in place and waits for it; it cannot remove itself then.
+    ReadRegStr $4 HKLM "${UNINSTALL_KEY}" "MadeFolder"
     ExecWait '"$0\Uninstall.exe" /S _?=$0'
     Delete "$0\Uninstall.exe"
     RMDir "$0"
+    !insertmacro RemoveMadeFolders "$0" "$4"
+  ${EndIf}
+
+  ; The uppermost folder of the install location that does not exist yet: the
+  ; uninstaller removes the folders up to it (when empty), and no folder above.
+  ${IfNot} ${FileExists} "$INSTDIR\*.*"
+    StrCpy $1 "$INSTDIR"
+    ${Do}
+      ${GetParent} "$1" $2
+      ${If} $2 == ""
+      ${OrIf} ${FileExists} "$2\*.*"
+        ${Break}
+      ${EndIf}
+      StrCpy $1 $2
+    ${Loop}
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "MadeFolder" "$1"
   ${EndIf}
 SectionEnd
 
@@ -188,7 +222,8 @@ Section "Uninstall"
   Delete "$INSTDIR\THIRD-PARTY.txt"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
-  RMDir "$PROGRAMFILES64\Tessary"
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "MadeFolder"
+  !insertmacro RemoveMadeFolders "$INSTDIR" "$0"
 
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd
