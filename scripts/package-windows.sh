@@ -55,9 +55,7 @@ crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
 crlf LICENSE "$stage/LICENSE.txt"
 crlf packaging/windows/THIRD-PARTY.txt "$stage/THIRD-PARTY.txt"
 cp README.md "$stage/README.md"
-sed "s/@VERSION@/$version/g" packaging/windows/READ-ME.txt.in >"$work/READ-ME.txt"
-crlf "$work/READ-ME.txt" "$stage/READ-ME.txt"
-rm "$work/READ-ME.txt"
+sed "s/@VERSION@/$version/g; s/\r$//; s/$/\r/" packaging/windows/READ-ME.txt.in >"$stage/READ-ME.txt"
 find "$stage" -type d -exec chmod 755 {} + && find "$stage" -type f -exec chmod 644 {} +
 
 # The installer's file lists, made from the tree so that the uninstaller removes exactly
@@ -95,7 +93,13 @@ if [ -d "$stage/VST3 Presets" ]; then
   defines+=(-DHAVE_PRESETS)
 fi
 
-makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$stage" -DLISTS="$work" -DOUTFILE="$setup" \
+# The product's icon for the installer, the uninstaller, the Start-menu entry and the
+# entry in Windows' list of programs.
+icons=resources/icons/hicolor
+python3 packaging/windows/make_ico.py "$work/the-brummel.ico" \
+  $icons/{16x16,24x24,32x32,48x48,64x64,256x256}/apps/the-brummel.png
+
+makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$stage" -DLISTS="$work" -DOUTFILE="$setup" -DICON="$work/the-brummel.ico" \
   "${defines[@]}" "$root/packaging/windows/the-brummel.nsi"
 
 rm -f "$archive"

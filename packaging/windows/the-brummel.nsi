@@ -3,6 +3,7 @@
 ;   STAGE     the folder of the .zip: the files to install
 ;   LISTS     the per-part lists of files to install and to remove, made from STAGE
 ;   OUTFILE   the installer to write
+;   ICON      the product's icon (.ico)
 ;   HAVE_PRESETS  when the build has the factory presets
 ; It installs the VST3 bundle into Common Files\VST3, the Standalone and the renderer into
 ; Program Files\Tessary\The Brummel (with a Start-menu entry), the presets into
@@ -45,8 +46,8 @@ VIAddVersionKey "FileDescription" "${PRODUCT} ${VERSION} Setup"
 VIAddVersionKey "LegalCopyright" "Copyright 2026 ${PUBLISHER}, GNU GPL version 3 or later"
 
 !define MUI_ABORTWARNING
-!define MUI_ICON "${NSISDIR}\Contrib\Graphics\Icons\modern-install.ico"
-!define MUI_UNICON "${NSISDIR}\Contrib\Graphics\Icons\modern-uninstall.ico"
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 
 !insertmacro MUI_PAGE_WELCOME
 ; The GPL asks no one to accept it to use the program: the page informs, "Next" goes on.
@@ -148,7 +149,9 @@ SectionEnd
 
 Section "Standalone application" SectionStandalone
   !include "${LISTS}\program-install.nsh"
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\The Brummel.exe" "" "$INSTDIR\The Brummel.exe" 0 \
+  ; Started in its own folder; its icon is installed with the documents.
+  SetOutPath "$INSTDIR"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\The Brummel.exe" "" "$INSTDIR\The Brummel.ico" 0 \
     SW_SHOWNORMAL "" "Moves a sound nearer or farther"
 SectionEnd
 
@@ -164,6 +167,7 @@ Section "-Documents and uninstaller" SectionCommon
   File "${STAGE}\README.md"
   File "${STAGE}\LICENSE.txt"
   File "${STAGE}\THIRD-PARTY.txt"
+  File "/oname=The Brummel.ico" "${ICON}"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -175,9 +179,7 @@ Section "-Documents and uninstaller" SectionCommon
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
-  ${If} ${SectionIsSelected} ${SectionStandalone}
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\The Brummel.exe",0'
-  ${EndIf}
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\The Brummel.ico"'
 
   ; In KiB, as Windows reads it: the parts installed and the uninstaller.
   StrCpy $1 0
@@ -220,6 +222,7 @@ Section "Uninstall"
   Delete "$INSTDIR\README.md"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\THIRD-PARTY.txt"
+  Delete "$INSTDIR\The Brummel.ico"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "MadeFolder"

@@ -52,14 +52,14 @@ for made in "$setup" "$archive"; do
   [ -f "$made" ] || { echo "FAIL no $made: $(ls "$work/packages")"; exit 1; }
 done
 
-# --- the archive: one folder, the same files as the installer's (without what only the
-# installer makes) and its READ-ME, which names each thing at its top
+# --- the archive: one folder, the same files as the installer's (without the uninstaller,
+# the Start-menu entry and its icon) and its READ-ME, which names each thing at its top
 folder="the-brummel-$version-win64"
 tops=$(unzip -Z1 "$archive" | cut -d/ -f1 | sort -u)
 [ "$tops" = "$folder" ] || fail "the archive does not unpack to one folder: $tops"
 unzip -q "$archive" -d "$work/unpacked"
 expected_archive=$( (echo READ-ME.txt
-  grep -v -e '/Uninstall.exe$' -e '\.lnk$' <<<"$expected_installed" | sed -E \
+  grep -v -e '/Uninstall.exe$' -e '\.lnk$' -e '\.ico$' <<<"$expected_installed" | sed -E \
     -e 's#^Program Files/Common Files/VST3/##' \
     -e 's#^Program Files/Tessary/The Brummel/([^/]+\.(txt|md))$#\1#' \
     -e 's#^Program Files/Tessary/##' -e 's#^ProgramData/##') | LC_ALL=C sort)
@@ -105,8 +105,9 @@ diff -r "$bundle" "$c/Program Files/Common Files/VST3/The Brummel.vst3" >/dev/nu
 cmp -s "$artefacts/Standalone/The Brummel.exe" "$program/The Brummel.exe" || fail "the installed Standalone differs from the build's"
 cmp -s "$build/tools/render/brummel-render.exe" "$program/brummel-render.exe" || fail "the installed brummel-render differs from the build's"
 diff -r "$presets" "$c/ProgramData/VST3 Presets/Tessary/The Brummel" >/dev/null || fail "the installed presets differ from the build's"
-strings -el "$c/ProgramData/Microsoft/Windows/Start Menu/Programs/The Brummel.lnk" |
-  grep -qF 'C:\Program Files\Tessary\The Brummel\The Brummel.exe' || fail "the Start-menu entry does not start the installed Standalone"
+# The shortcut's target is its one path in the system's code page.
+strings "$c/ProgramData/Microsoft/Windows/Start Menu/Programs/The Brummel.lnk" |
+  grep -qxF 'C:\Program Files\Tessary\The Brummel\The Brummel.exe' || fail "the Start-menu entry does not start the installed Standalone"
 rendered=$(on_windows 'C:\Program Files\Tessary\The Brummel\brummel-render.exe' --version 2>&1 | tr -d '\r')
 [ "$rendered" = "brummel-render $version" ] || fail "the installed brummel-render --version says: $rendered"
 
@@ -124,6 +125,7 @@ Publisher|Tessary
 InstallLocation|$place
 UninstallString|"$place\\Uninstall.exe"
 QuietUninstallString|"$place\\Uninstall.exe" /S
+DisplayIcon|"$place\\The Brummel.ico"
 EOF_VALUES
 # Within a tenth of what the installed files take, in KiB.
 estimated=$(($(value EstimatedSize)))
