@@ -55,7 +55,10 @@ crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
 crlf LICENSE "$stage/LICENSE.txt"
 crlf packaging/windows/THIRD-PARTY.txt "$stage/THIRD-PARTY.txt"
 cp README.md "$stage/README.md"
-sed "s/@VERSION@/$version/g; s/\r$//; s/$/\r/" packaging/windows/READ-ME.txt.in >"$stage/READ-ME.txt"
+# Without presets, without their paragraph.
+no_presets=""
+[ -d "$stage/VST3 Presets" ] || no_presets='/^  VST3 Presets/,/^$/d;'
+sed "$no_presets s/@VERSION@/$version/g; s/\r$//; s/$/\r/" packaging/windows/READ-ME.txt.in >"$stage/READ-ME.txt"
 find "$stage" -type d -exec chmod 755 {} + && find "$stage" -type f -exec chmod 644 {} +
 
 # The installer's file lists, made from the tree so that the uninstaller removes exactly
