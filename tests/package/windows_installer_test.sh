@@ -4,7 +4,7 @@
 # install (/S), twice, writes exactly the expected files into the prefix, the build's
 # own, and the uninstall entry into the 64-bit registry; the installed renderer runs;
 # the entry's silent uninstall leaves the prefix as it was, with a plug-in of someone
-# else's in the VST3 folder untouched. Needs a display (run it under xvfb-run).
+# else's in the VST3 folder and a preset the user saved among the factory's untouched. Needs a display (run it under xvfb-run).
 # Usage: windows_installer_test.sh [BUILD_DIR [WORK_DIR]]
 #        (default build-windows, and BUILD_DIR/package-test for the prefix and packages)
 set -u
@@ -135,11 +135,21 @@ installed=$(($(grep -v '\.lnk$' <<<"$expected_installed" | sed "s#^#$c/#" | tr '
 on_windows reg query 'HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\TheBrummel' >/dev/null 2>&1 \
   && fail "the uninstall entry is in the 32-bit view of the registry"
 
-# --- the silent uninstall, as Windows runs it
+# --- the silent uninstall, as Windows runs it, with a preset of the user's own saved
+# among the factory's
+own="$c/ProgramData/VST3 Presets/Tessary/The Brummel/Mine.vstpreset"
+echo "the user's own" >"$own"
 quiet=$(value QuietUninstallString)
 uninstaller=$(sed -n 's/^"\(.*\)" \/S$/\1/p' <<<"$quiet")
 on_windows "$uninstaller" /S >"$work/uninstall.log" 2>&1 || fail "the uninstaller /S exited with $?: $(cat "$work/uninstall.log")"
 settle
+if [ -f "$own" ]; then
+  rm "$own"
+  rmdir "$(dirname "$own")" "$c/ProgramData/VST3 Presets/Tessary" "$c/ProgramData/VST3 Presets" 2>/dev/null \
+    || fail "the uninstaller left more than the user's own preset in the presets' folders"
+else
+  fail "the uninstaller removed a preset of the user's own"
+fi
 after=$(snapshot)
 [ "$before" = "$after" ] || fail "the uninstaller left the prefix changed (< before, > after):
 $(diff <(echo "$before") <(echo "$after") | grep '^[<>]')"
