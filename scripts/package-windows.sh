@@ -42,8 +42,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 stage="$work/$name"
 mkdir -p "$stage/The Brummel"
-cp -r "$bundle" "$stage/"
-cp "$standalone" "$render" "$stage/The Brummel/"
+cp -r --preserve=timestamps "$bundle" "$stage/"
+cp --preserve=timestamps "$standalone" "$render" "$stage/The Brummel/"
+# Stripped, as the Linux packages are: a third of their size is symbols and the debug
+# information of the static libraries. -p keeps the linker's time in the PE header
+# (rather than the time of stripping), so that the same build gives the same files.
+for binary in "$stage/The Brummel.vst3/Contents/x86_64-win/The Brummel.vst3" "$stage/The Brummel/"*.exe; do
+  x86_64-w64-mingw32-strip --strip-unneeded -p "$binary"
+done
 if compgen -G "$presets/*.vstpreset" >/dev/null; then
   mkdir -p "$stage/VST3 Presets/Tessary/The Brummel"
   cp "$presets"/*.vstpreset "$stage/VST3 Presets/Tessary/The Brummel/"

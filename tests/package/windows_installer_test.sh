@@ -37,6 +37,19 @@ presets="$build/vst3-presets/Tessary/The Brummel"
 expected_installed=$( (cat "$here/windows-installed-files.txt"
   sed -n 's#^share/vst3/presets/#ProgramData/VST3 Presets/#p' "$here/installed-files.txt") | LC_ALL=C sort)
 
+# A built binary as the packages hold it: stripped, the linker's time kept.
+as_packaged() { # built binary; prints the stripped copy's path
+  mkdir -p "$work/stripped"
+  local copy
+  copy="$work/stripped/$(basename "$1")"
+  x86_64-w64-mingw32-strip --strip-unneeded -p -o "$copy" "$1"
+  echo "$copy"
+}
+dll="Contents/x86_64-win/The Brummel.vst3"
+same_bundle() { # a packaged bundle: the build's, with its binary as packaged
+  diff -r -x "$(basename "$dll")" "$bundle" "$1" >/dev/null && cmp -s "$(as_packaged "$bundle/$dll")" "$1/$dll"
+}
+
 tree_of() { # folder: its files, relative, a VST3 bundle as its folder
   (cd "$1" && find . \( -type f -o -type l \) -printf '%P\n') |
     sed -E 's#^(([^/]+/)*[^/]+\.vst3)/.*#\1/#' | LC_ALL=C sort -u
@@ -66,7 +79,7 @@ expected_archive=$( (echo READ-ME.txt
 got=$(tree_of "$work/unpacked/$folder")
 [ "$got" = "$expected_archive" ] || fail "the archive holds other files than expected (< missing, > unexpected):
 $(diff <(echo "$expected_archive") <(echo "$got") | grep '^[<>]')"
-diff -r "$bundle" "$work/unpacked/$folder/The Brummel.vst3" >/dev/null || fail "the archive's VST3 bundle differs from the build's"
+same_bundle "$work/unpacked/$folder/The Brummel.vst3" || fail "the archive's VST3 bundle differs from the build's"
 readme="$work/unpacked/$folder/READ-ME.txt"
 grep -q $'\r$' "$readme" || fail "READ-ME.txt lacks Windows' line ends"
 while IFS= read -r top; do
@@ -101,9 +114,9 @@ done
 [ -f "$foreign" ] || fail "the installer removed the foreign plug-in"
 
 program="$c/Program Files/Tessary/The Brummel"
-diff -r "$bundle" "$c/Program Files/Common Files/VST3/The Brummel.vst3" >/dev/null || fail "the installed VST3 bundle differs from the build's"
-cmp -s "$artefacts/Standalone/The Brummel.exe" "$program/The Brummel.exe" || fail "the installed Standalone differs from the build's"
-cmp -s "$build/tools/render/brummel-render.exe" "$program/brummel-render.exe" || fail "the installed brummel-render differs from the build's"
+same_bundle "$c/Program Files/Common Files/VST3/The Brummel.vst3" || fail "the installed VST3 bundle differs from the build's"
+cmp -s "$(as_packaged "$artefacts/Standalone/The Brummel.exe")" "$program/The Brummel.exe" || fail "the installed Standalone differs from the build's"
+cmp -s "$(as_packaged "$build/tools/render/brummel-render.exe")" "$program/brummel-render.exe" || fail "the installed brummel-render differs from the build's"
 diff -r "$presets" "$c/ProgramData/VST3 Presets/Tessary/The Brummel" >/dev/null || fail "the installed presets differ from the build's"
 # The shortcut's target is its one path in the system's code page.
 strings "$c/ProgramData/Microsoft/Windows/Start Menu/Programs/The Brummel.lnk" |
