@@ -123,6 +123,19 @@ strings "$c/ProgramData/Microsoft/Windows/Start Menu/Programs/The Brummel.lnk" |
   grep -qxF 'C:\Program Files\Tessary\The Brummel\The Brummel.exe' || fail "the Start-menu entry does not start the installed Standalone"
 rendered=$(on_windows 'C:\Program Files\Tessary\The Brummel\brummel-render.exe' --version 2>&1 | tr -d '\r')
 [ "$rendered" = "brummel-render $version" ] || fail "the installed brummel-render --version says: $rendered"
+# The installed, stripped binaries at work: the renderer writes its demo with a factory
+# preset, and the Windows test host (when the build has it) plays that through the
+# installed bundle.
+demo=$(winepath -w "$work/demo.wav") played=$(winepath -w "$work/played.wav")
+on_windows 'C:\Program Files\Tessary\The Brummel\brummel-render.exe' --preset "Front Vocal" "$demo" >"$work/render.log" 2>&1 \
+  && [ -s "$work/demo.wav" ] || fail "the installed brummel-render: $(cat "$work/render.log")"
+host="$build/tests/windows/brummel_vst3_bundle_host_artefacts/Release/brummel-vst3-host.exe"
+if [ -f "$host" ]; then
+  on_windows "$host" 'C:\Program Files\Common Files\VST3\The Brummel.vst3' "$demo" "$played" >"$work/host.log" 2>&1 \
+    && [ -s "$work/played.wav" ] || fail "the installed bundle in the Windows host: $(cat "$work/host.log")"
+else
+  echo "note: no Windows test host in the build ($host); the installed bundle is compared, not played"
+fi
 
 # --- the uninstall entry, in the 64-bit view of the registry
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TheBrummel'
