@@ -112,6 +112,6 @@ makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$stage" -DLISTS="$work" -DOUTFI
   "${defines[@]}" "$root/packaging/windows/the-brummel.nsi"
 
 rm -f "$archive"
-# -X: no Unix owners and times beyond the file's own; names sorted for the same archive.
+# -X: no Unix owners or extra times; -D: no entries for folders, only files.
 (cd "$work" && find "$name" | LC_ALL=C sort | zip -q -X -D "$archive" -@)
 ls -1 "$setup" "$archive"
