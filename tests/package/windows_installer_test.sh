@@ -129,12 +129,12 @@ rendered=$(on_windows 'C:\Program Files\Tessary\The Brummel\brummel-render.exe' 
 demo=$(winepath -w "$work/demo.wav") played=$(winepath -w "$work/played.wav")
 on_windows 'C:\Program Files\Tessary\The Brummel\brummel-render.exe' --preset "Front Vocal" "$demo" >"$work/render.log" 2>&1 \
   && [ -s "$work/demo.wav" ] || fail "the installed brummel-render: $(cat "$work/render.log")"
-host="$build/tests/windows/brummel_vst3_bundle_host_artefacts/Release/brummel-vst3-host.exe"
-if [ -f "$host" ]; then
+host=$(find "$build/tests/windows/brummel_vst3_bundle_host_artefacts/Release" -maxdepth 1 -name '*.exe' 2>/dev/null | head -n 1)
+if [ -n "$host" ]; then
   on_windows "$host" 'C:\Program Files\Common Files\VST3\The Brummel.vst3' "$demo" "$played" >"$work/host.log" 2>&1 \
     && [ -s "$work/played.wav" ] || fail "the installed bundle in the Windows host: $(cat "$work/host.log")"
 else
-  echo "note: no Windows test host in the build ($host); the installed bundle is compared, not played"
+  echo "note: no Windows test host in the build; the installed bundle is compared, not played"
 fi
 
 # --- the uninstall entry, in the 64-bit view of the registry
