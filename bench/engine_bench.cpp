@@ -6,6 +6,7 @@
 #include "engine/cell.h"
 #include "engine/depth_engine.h"
 #include "engine/input_convolution.h"
+#include "engine/kernel_dispatch.h"
 #include "engine/rate_conversion.h"
 #include "engine/metering.h"
 #include "plugin/processor.h"
@@ -191,4 +192,14 @@ void rateConversion (benchmark::State& state)
 BENCHMARK (rateConversion)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000);
 } // namespace
 
-BENCHMARK_MAIN();
+// The run's header names the copy of the loops it measured.
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::AddCustomContext ("kernels", kernel_dispatch::avx2Active() ? "avx2" : "baseline");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

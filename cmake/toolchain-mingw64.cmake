@@ -26,8 +26,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # is found by its own folder, which stays out of the find root above.
 set(JUCE_DIR /usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 CACHE PATH "JUCE's CMake package (the build machine's)")
 
-# ctest runs the Windows test binary under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# ctest and the build run the Windows programs under Wine, in a prefix of the build
+# tree's own, quiet, and without offering to download Wine's .NET and browser stand-ins.
+set(BRUMMEL_WINE_ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml=")
+set(CMAKE_CROSSCOMPILING_EMULATOR env ${BRUMMEL_WINE_ENVIRONMENT} wine)
 
 # Only the Windows libraries' .pc files.
 if(BRUMMEL_WINDOWS_DEPS)

@@ -27,10 +27,15 @@ bool isWindowSize (int percent)
 
 juce::File file()
 {
-    // The XDG rule: an absolute $XDG_CONFIG_HOME, else ~/.config.
+    // The XDG rule: an absolute $XDG_CONFIG_HOME, else ~/.config; on Windows the user's
+    // roaming application data (%APPDATA%) instead of the latter.
     const char* configHome = std::getenv ("XDG_CONFIG_HOME");
-    const auto base = configHome != nullptr && juce::File::isAbsolutePath (configHome) ? juce::File (configHome)
-                                                                                       : juce::File ("~/.config");
+#if JUCE_WINDOWS
+    const auto fallback = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+#else
+    const auto fallback = juce::File ("~/.config");
+#endif
+    const auto base = configHome != nullptr && juce::File::isAbsolutePath (configHome) ? juce::File (configHome) : fallback;
     return base.getChildFile ("Tessary").getChildFile ("The Brummel").getChildFile ("settings.xml");
 }
 

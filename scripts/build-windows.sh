@@ -4,6 +4,7 @@
 # Debian ships no Windows builds of the libraries JUCE and the engine use, so they are
 # built from Debian's own source packages into build-windows/deps once and kept there.
 # Usage: scripts/build-windows.sh [cmake --build arguments, e.g. --target brummel-render]
+# BRUMMEL_WINDOWS_BENCHMARKS=ON builds Google Benchmark too and adds the benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -131,15 +132,27 @@ copy_header_packages() {
   cp -r /usr/share/eigen3/cmake "$deps/share/eigen3/"
 }
 
+build_benchmark() {
+  local src
+  src=$(fetch_source benchmark)
+  cmake -S "$src" -B "$src/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" -DBRUMMEL_WINDOWS_DEPS="$deps" \
+    -DCMAKE_INSTALL_PREFIX="$deps" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
+    -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBUILD_SHARED_LIBS=OFF >/dev/null
+  cmake --build "$src/build" --parallel "$jobs" --target install >/dev/null
+}
+
 build_once headers copy_header_packages
 build_once zlib build_zlib
 build_once libpng build_libpng
 build_once libjpeg build_libjpeg
 build_once fftw build_fftw
 build_once googletest build_googletest
+benchmarks=${BRUMMEL_WINDOWS_BENCHMARKS:-OFF}
+[ "$benchmarks" = ON ] && build_once benchmark build_benchmark
 
 unset CC CXX AR RANLIB
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" -DBRUMMEL_WINDOWS_DEPS="$deps" \
-  -DBRUMMEL_BUILD_BENCHMARKS=OFF -DBRUMMEL_BUILD_HOST_TESTS=OFF
+  -DBRUMMEL_BUILD_BENCHMARKS="$benchmarks" -DBRUMMEL_BUILD_HOST_TESTS=OFF
 cmake --build "$build" --parallel "$jobs" "$@"

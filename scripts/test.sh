@@ -21,3 +21,7 @@ cmake --build build-asan --parallel "$(nproc)" --target brummel_tests brummel-re
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --timeout 900
+
+# The Windows leg: the cross-build's unit suite under Wine, and its sound (the renderer,
+# and the VST3 bundle in a Windows host) against the Release tree's renderer above.
+./scripts/test-windows.sh

@@ -3,10 +3,44 @@
 #include <cerrno>
 #include <cstddef>
 
+#if defined(_WIN32) && ! defined(__SANITIZE_ADDRESS__)
+#include <cstdint>
+#include <windows.h>
+
+namespace
+{
+// MinGW's thread_local storage is allocated through malloc on a thread's first use of
+// it, under a lock that malloc would take again. The system's own thread slots allocate
+// nothing; before they exist (static initialisation) nothing is counted.
+class ThreadCount
+{
+public:
+    operator std::size_t() const noexcept
+    {
+        return slot == TLS_OUT_OF_INDEXES ? 0 : (std::size_t) reinterpret_cast<std::uintptr_t> (TlsGetValue (slot));
+    }
+    ThreadCount& operator++() noexcept { return set (*this + 1); }
+    ThreadCount& operator--() noexcept { return set (*this - 1); }
+
+    DWORD slot = TLS_OUT_OF_INDEXES;
+
+private:
+    ThreadCount& set (std::size_t value) noexcept
+    {
+        if (slot != TLS_OUT_OF_INDEXES)
+            TlsSetValue (slot, reinterpret_cast<void*> ((std::uintptr_t) value));
+        return *this;
+    }
+};
+
+ThreadCount allocations, activeCounters;
+const bool slotsAllocated = (allocations.slot = TlsAlloc(), activeCounters.slot = TlsAlloc(), true);
+#else
 namespace
 {
 thread_local std::size_t allocations = 0;
 thread_local int activeCounters = 0;
+#endif
 
 inline void noteAllocation() noexcept
 {
@@ -30,16 +64,17 @@ const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onMalloc, 
 #elif defined(_WIN32)
 // The C runtime is a DLL on Windows, with no second name for its allocator: the test
 // binary's own malloc family counts and hands each call on to the runtime's, looked up
-// once by name. Blocks the runtime allocates inside itself go back to it through free.
+// by name. Blocks the runtime allocates inside itself go back to it through free.
 #include <windows.h>
 
 namespace
 {
+// Looked up on each call: a function-local static's guard takes a lock whose first use
+// allocates, through this malloc.
 template <typename Function>
 Function runtimeFunction (const char* name)
 {
-    static const HMODULE runtime = GetModuleHandleA ("msvcrt.dll");
-    return reinterpret_cast<Function> (reinterpret_cast<void*> (GetProcAddress (runtime, name)));
+    return reinterpret_cast<Function> (reinterpret_cast<void*> (GetProcAddress (GetModuleHandleA ("msvcrt.dll"), name)));
 }
 } // namespace
 
@@ -47,28 +82,28 @@ extern "C"
 {
 void* malloc (std::size_t size)
 {
-    static const auto runtimeMalloc = runtimeFunction<void* (*) (std::size_t)> ("malloc");
+    const auto runtimeMalloc = runtimeFunction<void* (*) (std::size_t)> ("malloc");
     noteAllocation();
     return runtimeMalloc (size);
 }
 
 void* calloc (std::size_t count, std::size_t size)
 {
-    static const auto runtimeCalloc = runtimeFunction<void* (*) (std::size_t, std::size_t)> ("calloc");
+    const auto runtimeCalloc = runtimeFunction<void* (*) (std::size_t, std::size_t)> ("calloc");
     noteAllocation();
     return runtimeCalloc (count, size);
 }
 
 void* realloc (void* p, std::size_t size)
 {
-    static const auto runtimeRealloc = runtimeFunction<void* (*) (void*, std::size_t)> ("realloc");
+    const auto runtimeRealloc = runtimeFunction<void* (*) (void*, std::size_t)> ("realloc");
     noteAllocation();
     return runtimeRealloc (p, size);
 }
 
 void free (void* p)
 {
-    static const auto runtimeFree = runtimeFunction<void (*) (void*)> ("free");
+    const auto runtimeFree = runtimeFunction<void (*) (void*)> ("free");
     runtimeFree (p);
 }
 }

@@ -3,7 +3,9 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <random>
 
 namespace
@@ -73,6 +75,15 @@ TEST (KernelDispatch, ChoosesAvx2OnlyWhereItRunsAndNotAskedForTheBaseline)
     for (const auto& c : cases)
         EXPECT_EQ (kernel_dispatch::choose (c.environment, c.hasAvx2), c.expected)
             << (c.environment != nullptr ? c.environment : "(unset)") << ", AVX2 " << c.hasAvx2;
+}
+
+// What the library chose when it loaded, on this machine with this environment: on
+// Windows, where the processor has AVX2, that copy (the log names it).
+TEST (KernelDispatch, TheCopyChosenAtLoadIsTheOneForThisProcessor)
+{
+    const Copy expected = kernel_dispatch::choose (std::getenv ("BRUMMEL_KERNELS"), kernel_dispatch::processorHasAvx2());
+    std::cout << "kernels: " << (kernel_dispatch::avx2Active() ? "avx2" : "baseline") << "\n";
+    EXPECT_EQ (kernel_dispatch::activeCopy(), expected);
 }
 
 TEST (KernelDispatch, TheBaselineCanAlwaysBeForcedAndAvx2OnlyWhereItRuns)

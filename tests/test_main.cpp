@@ -10,7 +10,11 @@ int main (int argc, char** argv)
     // never write the user's.
     const juce::TemporaryFile configHome;
     configHome.getFile().createDirectory();
+#ifdef _WIN32
+    _putenv_s ("XDG_CONFIG_HOME", configHome.getFile().getFullPathName().toRawUTF8());
+#else
     setenv ("XDG_CONFIG_HOME", configHome.getFile().getFullPathName().toRawUTF8(), 1);
+#endif
 
     // The parameter tree runs a timer, and editors need a message manager.
     juce::ScopedJuceInitialiser_GUI juce;

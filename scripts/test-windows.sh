@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The Windows leg of the tests: cross-builds what they need (scripts/build-windows.sh),
+# then under Wine, on a virtual display, runs the unit suite and compares the Windows
+# renderer and the VST3 bundle in a Windows host with the Linux Release tree's renderer
+# (./build, built first). Wine keeps its prefix in build-windows/wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/build-windows.sh --target brummel_tests brummel-render brummel_vst3_bundle_host \
+  Brummel_VST3 Brummel_Standalone brummel_vst3_presets
+
+export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  # One server for the whole run: each test starts a Windows program, and a server
+  # started once saves every one of them the start-up.
+  wineserver --persistent
+  wineboot --init
+  status=0
+  ctest --test-dir build-windows --output-on-failure --parallel 2 --timeout 900 || status=$?
+  wineserver --kill
+  exit $status'
