@@ -77,9 +77,9 @@ public:
                                  const std::vector<Eigen::MatrixXf>& hhSequence);
 
     // The tanh the steps use (activation.h), over n values, and how far from tanh it
-    // strays at most over all floats.
+    // strays at most over all floats (5.002e-7, near 1.564, found by trying every one).
     static void applyActivation (const float* x, float* y, int n) noexcept;
-    static constexpr double activationErrorBound = 5.0e-7;
+    static constexpr double activationErrorBound = 5.1e-7;
 
     float hiddenState (int k) const noexcept { return state.h[k]; }
     float outputWeight (int k, int c) const noexcept { return state.w[c][k]; }

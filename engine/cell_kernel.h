@@ -140,7 +140,7 @@ inline __attribute__ ((always_inline)) void outputSums (v8 first, v8 second, v8 
 struct Wide
 {
     v16 h;
-    v16 w0, w1; // output weights of channels 0 and 1
+    v16 w0, w1;          // output weights of channels 0 and 1
     __m512i unit[units]; // index vectors: unit k in every lane
 
     template <typename Weights>
@@ -178,7 +178,8 @@ struct Wide
         for (int k = 0; k < units; ++k)
         {
             unit[k] = _mm512_set1_epi32 (k);
-            asm ("" : "+v"(unit[k]));
+            asm(""
+                : "+v"(unit[k]));
         }
     }
 
@@ -284,6 +285,7 @@ struct Narrow
 // A mono layout feeds its one channel to both inputs, so a centred source sounds in mono
 // as it does in stereo. (A macro, so that the AVX-512 shape's loop is compiled for it.)
 #define BRUMMEL_CELL_RUN(Shape)                                                                 \
+    do                                                                                          \
     {                                                                                           \
         float* left = channels[0];                                                              \
         float* right = channelCount > 1 ? channels[1] : nullptr;                                \
@@ -300,19 +302,23 @@ struct Narrow
         }                                                                                       \
                                                                                                 \
         cell.save (s);                                                                          \
-    }
+    } while (false)
 
 template <typename WeightsFor>
 inline __attribute__ ((always_inline)) void run (WeightsFor weightsFor, RecurrentCell::State& s, float* const* channels,
                                                  int channelCount, int first, int last)
-BRUMMEL_CELL_RUN (Narrow)
+{
+    BRUMMEL_CELL_RUN (Narrow);
+}
 
 #if BRUMMEL_HAS_AVX512_COPY
 template <typename WeightsFor>
 BRUMMEL_AVX512 inline __attribute__ ((always_inline)) void runWide (WeightsFor weightsFor, RecurrentCell::State& s,
                                                                     float* const* channels, int channelCount, int first,
                                                                     int last)
-BRUMMEL_CELL_RUN (Wide)
+{
+    BRUMMEL_CELL_RUN (Wide);
+}
 #endif
 
 #undef BRUMMEL_CELL_RUN
