@@ -7,31 +7,66 @@
 
 namespace
 {
-BRUMMEL_KERNEL_BODY void runFixedBody (const RecurrentCell::PackedWeights& w, RecurrentCell::State& s,
-                                       float* const* channels, int channelCount, int first, int last)
+const float* floats (const RecurrentCell::PackedWeights& w) noexcept
 {
-    const cell_kernel::FixedWeights fixed { w };
-    cell_kernel::run ([&fixed] (int) -> const cell_kernel::FixedWeights& { return fixed; }, s, channels, channelCount,
-                      first, last);
+    return &w.ih[0].r[0];
+}
+
+float* floats (RecurrentCell::PackedWeights& w) noexcept
+{
+    return &w.ih[0].r[0];
+}
+
+cell_kernel::FixedWeights fixedWeights (const RecurrentCell::PackedWeights& w) noexcept
+{
+    return { floats (w) };
 }
 
 // Sample i of the buffer runs on a + (i + shift) · d: shift places the buffer in the glide.
+auto glidingWeights (const RecurrentCell::PackedWeights& a, const RecurrentCell::PackedWeights& d, int shift) noexcept
+{
+    return [&a, &d, shift] (int i) { return cell_kernel::GlidingWeights { floats (a), floats (d), (float) (i + shift) }; };
+}
+
+BRUMMEL_KERNEL_BODY void runFixedBody (const RecurrentCell::PackedWeights& w, RecurrentCell::State& s,
+                                       float* const* channels, int channelCount, int first, int last)
+{
+    const auto fixed = fixedWeights (w);
+    cell_kernel::run ([&fixed] (int) { return fixed; }, s, channels, channelCount, first, last);
+}
+
 BRUMMEL_KERNEL_BODY void runGlideBody (const RecurrentCell::PackedWeights& a, const RecurrentCell::PackedWeights& d,
                                        int shift, RecurrentCell::State& s, float* const* channels, int channelCount,
                                        int first, int last)
 {
-    cell_kernel::run ([&a, &d, shift] (int i) { return cell_kernel::GlidingWeights { a, d, (float) (i + shift) }; }, s,
-                      channels, channelCount, first, last);
+    cell_kernel::run (glidingWeights (a, d, shift), s, channels, channelCount, first, last);
 }
 
-BRUMMEL_KERNEL_COPIES (void, runFixed,
-                       (const RecurrentCell::PackedWeights& w, RecurrentCell::State& s, float* const* channels,
-                        int channelCount, int first, int last),
-                       (w, s, channels, channelCount, first, last))
-BRUMMEL_KERNEL_COPIES (void, runGlide,
-                       (const RecurrentCell::PackedWeights& a, const RecurrentCell::PackedWeights& d, int shift,
-                        RecurrentCell::State& s, float* const* channels, int channelCount, int first, int last),
-                       (a, d, shift, s, channels, channelCount, first, last))
+#if BRUMMEL_HAS_AVX512_COPY
+BRUMMEL_AVX512 BRUMMEL_KERNEL_BODY void runFixedWideBody (const RecurrentCell::PackedWeights& w, RecurrentCell::State& s,
+                                                          float* const* channels, int channelCount, int first, int last)
+{
+    const auto fixed = fixedWeights (w);
+    cell_kernel::runWide ([&fixed] (int) { return fixed; }, s, channels, channelCount, first, last);
+}
+
+BRUMMEL_AVX512 BRUMMEL_KERNEL_BODY void runGlideWideBody (const RecurrentCell::PackedWeights& a,
+                                                          const RecurrentCell::PackedWeights& d, int shift,
+                                                          RecurrentCell::State& s, float* const* channels,
+                                                          int channelCount, int first, int last)
+{
+    cell_kernel::runWide (glidingWeights (a, d, shift), s, channels, channelCount, first, last);
+}
+#endif
+
+BRUMMEL_WIDE_KERNEL_COPIES (void, runFixed,
+                            (const RecurrentCell::PackedWeights& w, RecurrentCell::State& s, float* const* channels,
+                             int channelCount, int first, int last),
+                            (w, s, channels, channelCount, first, last))
+BRUMMEL_WIDE_KERNEL_COPIES (void, runGlide,
+                            (const RecurrentCell::PackedWeights& a, const RecurrentCell::PackedWeights& d, int shift,
+                             RecurrentCell::State& s, float* const* channels, int channelCount, int first, int last),
+                            (a, d, shift, s, channels, channelCount, first, last))
 
 constexpr int floatsPerWeights = (int) (sizeof (RecurrentCell::PackedWeights) / sizeof (float));
 
@@ -42,22 +77,29 @@ void packRow (RecurrentCell::PackedRow& row, const Eigen::MatrixXf& m, Eigen::In
 {
     const float candidateScale = recurrent ? 0.5f : 1.0f;
 
-    for (int j = 0; j < 8; ++j)
+    for (int j = 0; j < 16; ++j)
     {
-        row.r[j] = 0.5f * m (i, j);
-        row.z[j] = 0.5f * m (i, 12 + j);
-        row.n[j] = candidateScale * m (i, 24 + j);
-    }
-
-    for (int j = 0; j < 4; ++j)
-    {
-        row.rz[j] = 0.5f * m (i, 8 + j);
-        row.rz[4 + j] = 0.5f * m (i, 20 + j);
-        row.n4[j] = candidateScale * m (i, 32 + j);
-        row.pad[j] = 0.0f;
+        const bool unit = j < RecurrentCell::units;
+        row.r[j] = unit ? 0.5f * m (i, j) : 0.0f;
+        row.z[j] = unit ? 0.5f * m (i, 12 + j) : 0.0f;
+        row.n[j] = unit ? candidateScale * m (i, 24 + j) : 0.0f;
     }
 }
 } // namespace
+
+void RecurrentCell::applyActivation (const float* x, float* y, int n) noexcept
+{
+    using vector_ops::v4;
+
+    for (int i = 0; i < n; i += 4)
+    {
+        v4 v {};
+        const int count = std::min (4, n - i);
+        __builtin_memcpy (&v, x + i, sizeof (float) * (size_t) count);
+        v = activation::tanh (v);
+        __builtin_memcpy (y + i, &v, sizeof (float) * (size_t) count);
+    }
+}
 
 RecurrentCell::RecurrentCell() = default;
 
@@ -65,11 +107,8 @@ void RecurrentCell::setOutputWeights (const float* linearOutWeight)
 {
     for (int c = 0; c < inputs; ++c)
     {
-        for (int k = 0; k < 8; ++k)
-            state.w8[c][k] = linearOutWeight[units * c + k];
-
-        for (int k = 0; k < 4; ++k)
-            state.w4[c][k] = linearOutWeight[units * c + 8 + k];
+        for (int k = 0; k < 16; ++k)
+            state.w[c][k] = k < units ? linearOutWeight[units * c + k] : 0.0f;
     }
 }
 
@@ -124,9 +163,9 @@ void RecurrentCell::weightsAtGlidePosition (PackedWeights& w) const noexcept
     // The same arithmetic as the kernels' gliding weights, so a glide taken over mid-way
     // starts from exactly the weights its next sample would have used.
     const float i = (float) glidePosition;
-    const float* a = &start.ih[0].r[0];
-    const float* d = &step.ih[0].r[0];
-    float* out = &w.ih[0].r[0];
+    const float* a = floats (start);
+    const float* d = floats (step);
+    float* out = floats (w);
 
     for (int e = 0; e < floatsPerWeights; ++e)
         out[e] = i * d[e] + a[e];
@@ -144,9 +183,9 @@ void RecurrentCell::glideTo (const Eigen::MatrixXf& Wih, const Eigen::MatrixXf& 
     {
         // d = (B − A) / (N − 1), once per glide.
         const float steps = (float) (glideLength - 1);
-        const float* a = &start.ih[0].r[0];
-        const float* b = &end.ih[0].r[0];
-        float* d = &step.ih[0].r[0];
+        const float* a = floats (start);
+        const float* b = floats (end);
+        float* d = floats (step);
 
         for (int e = 0; e < floatsPerWeights; ++e)
             d[e] = (b[e] - a[e]) / steps;

@@ -19,10 +19,10 @@
 //
 // Wih and Whh come from the conditioning network (network.h) for the current knobs.
 //
-// One step is about 500 multiply-adds, 24 exponentials and 12 hyperbolic tangents, done
-// 96 000 or 192 000 times a second, so the weights are kept in a packed, vector-aligned
-// layout (see cell_kernel.h) and the block loops are compiled once for AVX2 and once for
-// the baseline instruction set (kernel_dispatch.h).
+// One step is about 500 multiply-adds and 36 hyperbolic tangents, done 96 000 or 192 000
+// times a second, one after the other, so the weights are kept in a vector-aligned layout
+// (see cell_kernel.h) and the block loops are compiled for AVX-512, AVX2 and the baseline
+// instruction set (kernel_dispatch.h).
 class RecurrentCell
 {
 public:
@@ -30,15 +30,14 @@ public:
     static constexpr int gateRows = 3 * units; // reset, update, candidate
     static constexpr int inputs = 2;
 
-    // A row of 36 gate weights, packed so that gate j of unit k sits in the same vector
-    // lane for the reset, update and candidate gates: r0…7, z0…7, n0…7, then r8…11 with
-    // z8…11, then n8…11 and four lanes of padding.
-    struct alignas (32) PackedRow
+    // A row of 36 gate weights, one vector of 16 lanes per gate so that unit k sits in
+    // lane k of each: units 0 … 11, then four lanes of zeros.
+    struct alignas (64) PackedRow
     {
-        float r[8], z[8], n[8], rz[8], n4[4], pad[4];
+        float r[16], z[16], n[16];
     };
 
-    struct alignas (32) PackedWeights
+    struct alignas (64) PackedWeights
     {
         PackedRow ih[inputs];
         PackedRow hh[units];
@@ -77,15 +76,19 @@ public:
                                  const std::vector<Eigen::MatrixXf>& ihSequence,
                                  const std::vector<Eigen::MatrixXf>& hhSequence);
 
-    float hiddenState (int k) const noexcept { return state.h[k]; }
-    float outputWeight (int k, int c) const noexcept { return k < 8 ? state.w8[c][k] : state.w4[c][k - 8]; }
+    // The tanh the steps use (activation.h), over n values, and how far from tanh it
+    // strays at most over all floats (5.002e-7, near 1.564, found by trying every one).
+    static void applyActivation (const float* x, float* y, int n) noexcept;
+    static constexpr double activationErrorBound = 5.1e-7;
 
-    // The cell's running state and output layer, in the packed layout of the kernels.
-    struct alignas (32) State
+    float hiddenState (int k) const noexcept { return state.h[k]; }
+    float outputWeight (int k, int c) const noexcept { return state.w[c][k]; }
+
+    // The cell's running state and output layer, in the layout of the packed rows.
+    struct alignas (64) State
     {
         float h[16]; // units 0 … 11, then padding
-        float w8[inputs][8];
-        float w4[inputs][4];
+        float w[inputs][16];
     };
 
 private:

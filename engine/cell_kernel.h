@@ -1,111 +1,201 @@
 #pragma once
 
-// The recurrent cell's inner loops, written with the compiler's vector extensions so that
-// one source serves both the AVX2 and the baseline build of them. Nothing here is fused
-// (the library is built without floating-point contraction), so both builds give
-// bit-identical results.
+// The recurrent cell's inner loops, written with the compiler's vector extensions. Two
+// shapes of the same step: one with a 16-lane vector per gate (the AVX-512 copy), one
+// with 8-lane vectors and the last four units of the reset and update gates sharing one
+// (the AVX2 and baseline copies). Every weight column and every unit goes through the
+// same operations in the same order in both, and nothing is fused (the library is built
+// without floating-point contraction), so all copies give bit-identical results.
 
+#include "engine/activation.h"
 #include "engine/cell.h"
 #include "engine/kernel_dispatch.h"
 #include "engine/vector_ops.h"
+
+#if BRUMMEL_HAS_AVX512_COPY
+#include <immintrin.h>
+#endif
 
 namespace cell_kernel
 {
 using vector_ops::load;
 using vector_ops::splat;
 using vector_ops::store;
+using vector_ops::v16;
 using vector_ops::v4;
 using vector_ops::v8;
 
-// tanh as the matrix library computes it in single precision: a 13/6 rational
-// approximation, clamped at ±7.90531 and exact (tanh v = v) below 0.0004. It lies on the
-// path from one hidden state to the next twice per step, so the numerator is grouped for
-// the shortest chain: x (a1 + a3 x²) + x⁵ (a5 + a7 x²) + x⁹ ((a9 + a11 x²) + x⁴ a13),
-// three multiplies and two adds deep after x⁴.
-template <typename V>
-inline __attribute__ ((always_inline)) V tanh (V a)
+constexpr int units = RecurrentCell::units;
+
+// Where a gate's lanes of a packed row start, counted in floats from the first row: rows
+// 0 and 1 are the inputs', row 2 + k unit k's.
+constexpr int rowFloats = (int) (sizeof (RecurrentCell::PackedRow) / sizeof (float));
+constexpr int resetGate = 0, updateGate = 16, candidateGate = 32;
+
+constexpr int at (int row, int gate) { return row * rowFloats + gate; }
+
+inline __attribute__ ((always_inline)) v8 join (v4 low, v4 high)
 {
-    const V c = splat<V> (7.90531110763549805f);
-    V x = a < c ? a : c;
-    x = x > -c ? x : -c;
-    const V x2 = x * x;
-    const V x4 = x2 * x2;
-    const V x5 = x * x4;
-    const V x9 = x5 * x4;
-
-    const V e0 = x2 * splat<V> (6.37261928875436e-04f) + splat<V> (4.89352455891786e-03f);
-    const V e1 = x2 * splat<V> (5.12229709037114e-08f) + splat<V> (1.48572235717979e-05f);
-    const V e2 = x2 * splat<V> (2.00018790482477e-13f) + splat<V> (-8.60467152213735e-11f);
-    const V p = (x * e0 + x5 * e1) + x9 * (e2 + x4 * splat<V> (-2.76076847742355e-16f));
-
-    const V f0 = x2 * splat<V> (2.26843463243900e-03f) + splat<V> (4.89352518554385e-03f);
-    const V f1 = x2 * splat<V> (1.19825839466702e-06f) + splat<V> (1.18534705686654e-04f);
-    const V q = f0 + x4 * f1;
-
-    const V absA = a < splat<V> (0.0f) ? -a : a;
-    return absA < splat<V> (0.0004f) ? a : p / q;
+    return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
-// One row of packed weights, as vectors.
-struct Row
-{
-    v8 r, z, n, rz;
-    v4 n4;
-};
-
-inline __attribute__ ((always_inline)) Row loadRow (const RecurrentCell::PackedRow& row)
-{
-    return { load<v8> (row.r), load<v8> (row.z), load<v8> (row.n), load<v8> (row.rz), load<v4> (row.n4) };
-}
-
-// Weights of a fixed block.
+// The weights of a block on fixed weights.
 struct FixedWeights
 {
-    const RecurrentCell::PackedWeights& w;
+    const float* w;
 
-    Row ih (int i) const { return loadRow (w.ih[i]); }
-    Row hh (int k) const { return loadRow (w.hh[k]); }
+    template <typename V>
+    V get (int offset) const
+    {
+        return load<V> (w + offset);
+    }
+
+    v8 joined (int low, int high) const { return join (load<v4> (w + low), load<v4> (w + high)); }
 };
 
-// Weights of sample i of a transition: A + i × d, multiplied then added.
+// The weights of sample i of a transition: A + i × d, multiplied then added.
 struct GlidingWeights
 {
-    const RecurrentCell::PackedWeights& a;
-    const RecurrentCell::PackedWeights& d;
+    const float* a;
+    const float* d;
     float i;
 
-    Row at (const RecurrentCell::PackedRow& ar, const RecurrentCell::PackedRow& dr) const
+    template <typename V>
+    V get (int offset) const
     {
-        const v8 s8 = splat<v8> (i);
-        const v4 s4 = splat<v4> (i);
-        return { s8 * load<v8> (dr.r) + load<v8> (ar.r), s8 * load<v8> (dr.z) + load<v8> (ar.z),
-                 s8 * load<v8> (dr.n) + load<v8> (ar.n), s8 * load<v8> (dr.rz) + load<v8> (ar.rz),
-                 s4 * load<v4> (dr.n4) + load<v4> (ar.n4) };
+        return splat<V> (i) * load<V> (d + offset) + load<V> (a + offset);
     }
 
-    Row ih (int k) const { return at (a.ih[k], d.ih[k]); }
-    Row hh (int k) const { return at (a.hh[k], d.hh[k]); }
+    v8 joined (int low, int high) const
+    {
+        return splat<v8> (i) * join (load<v4> (d + low), load<v4> (d + high)) + join (load<v4> (a + low), load<v4> (a + high));
+    }
 };
 
-// The output layer y[c] = Σk Wout(k, c) · h[k] for both channels at once: the products
-// of units 0 … 7 folded onto those of 8 … 11, then pairs. Nothing later waits for it.
-struct OutputLayer
+// A gate column's share of h · Whh, from the 12 units broadcast to every lane (b) and
+// the column's weights by row (weight (row)): six pairs of units, then a tree, so that
+// the sums wait on four adds after the products.
+template <typename V, typename Weight>
+inline __attribute__ ((always_inline)) V pairs (const V* b, Weight weight, V (&p)[units / 2])
 {
-    v8 w8[2];
-    v4 w4[2];
+#pragma GCC unroll 6
+    for (int m = 0; m < units / 2; ++m)
+        p[m] = b[2 * m] * weight (2 + 2 * m) + b[2 * m + 1] * weight (3 + 2 * m);
+    return (p[0] + p[1]) + (p[2] + p[3]);
+}
 
-    inline __attribute__ ((always_inline)) void apply (v8 h8, v4 h4, float& y0, float& y1) const
+// The reset and update gates' sums, the input's share joining the last pair.
+template <typename V, typename Weight>
+inline __attribute__ ((always_inline)) V gateSum (const V* b, Weight weight, V input)
+{
+    V p[units / 2];
+    const V front = pairs (b, weight, p);
+    return front + ((p[4] + p[5]) + input);
+}
+
+// The candidate's recurrent sum, kept apart from its input share.
+template <typename V, typename Weight>
+inline __attribute__ ((always_inline)) V recurrentSum (const V* b, Weight weight)
+{
+    V p[units / 2];
+    const V front = pairs (b, weight, p);
+    return front + (p[4] + p[5]);
+}
+
+// The gates after the sums, for one group of lanes. The reset and update sums arrive
+// halved (σ(v) = ½ + ½ tanh(v / 2)), and so does the candidate's recurrent sum g:
+// r · 2g = (1 + tanh) · g. h' = (1 − z) n + z h, both factors ready before n.
+template <typename V>
+inline __attribute__ ((always_inline)) V candidate (V tReset, V g, V input)
+{
+    return activation::tanh (tReset * g + (g + input));
+}
+
+template <typename V>
+inline __attribute__ ((always_inline)) V update (V tUpdate, V h, V n)
+{
+    const V half = splat<V> (0.5f);
+    const V keep = half - half * tUpdate;
+    const V z = half * tUpdate + half;
+    return keep * n + z * h;
+}
+
+// The output layer y[c] = Σk Wout(k, c) · h[k] from the products of units 0 … 11 of both
+// channels, in lanes 0 … 3 (channel 0) and 4 … 7 (channel 1) of three vectors: units
+// k, k + 4 and k + 8 summed lane by lane, then pairs. Nothing later waits for it.
+inline __attribute__ ((always_inline)) void outputSums (v8 first, v8 second, v8 third, float& y0, float& y1)
+{
+    const v8 s = (first + second) + third;
+    const v4 p = __builtin_shufflevector (s, s, 0, 2, 4, 6) + __builtin_shufflevector (s, s, 1, 3, 5, 7);
+    y0 = p[0] + p[1];
+    y1 = p[2] + p[3];
+}
+
+// ---- 16 lanes: unit k in lane k of one vector per gate. The AVX-512 copy alone runs
+// this shape, so its broadcasts are written for that instruction set: the compiler builds
+// a broadcast of a variable lane by lane there, and rebuilds constant index vectors at
+// every step.
+
+#if BRUMMEL_HAS_AVX512_COPY
+struct Wide
+{
+    v16 h;
+    v16 w0, w1;          // output weights of channels 0 and 1
+    __m512i unit[units]; // index vectors: unit k in every lane
+
+    template <typename Weights>
+    BRUMMEL_AVX512 inline __attribute__ ((always_inline)) void step (const Weights& w, float x0, float x1, float& y0, float& y1)
     {
-        const v8 a = h8 * w8[0], b = h8 * w8[1];
-        const v4 s0 = (__builtin_shufflevector (a, a, 0, 1, 2, 3) + __builtin_shufflevector (a, a, 4, 5, 6, 7)) + h4 * w4[0];
-        const v4 s1 = (__builtin_shufflevector (b, b, 0, 1, 2, 3) + __builtin_shufflevector (b, b, 4, 5, 6, 7)) + h4 * w4[1];
-        const v4 pairs = __builtin_shufflevector (s0, s1, 0, 2, 4, 6) + __builtin_shufflevector (s0, s1, 1, 3, 5, 7);
-        y0 = pairs[0] + pairs[1];
-        y1 = pairs[2] + pairs[3];
+        v16 b[units];
+        for (int k = 0; k < units; ++k)
+            b[k] = (v16) _mm512_permutexvar_ps (unit[k], (__m512) h);
+
+        const v16 s0 = (v16) _mm512_broadcastss_ps (_mm_set_ss (x0)), s1 = (v16) _mm512_broadcastss_ps (_mm_set_ss (x1));
+        auto input = [&] (int gate) { return s0 * w.template get<v16> (at (0, gate)) + s1 * w.template get<v16> (at (1, gate)); };
+        auto column = [&w] (int gate) { return [&w, gate] (int row) { return w.template get<v16> (at (row, gate)); }; };
+
+        const v16 reset = gateSum (b, column (resetGate), input (resetGate));
+        const v16 updateSum = gateSum (b, column (updateGate), input (updateGate));
+        const v16 g = recurrentSum (b, column (candidateGate));
+
+        const v16 tReset = activation::tanh (reset);
+        const v16 tUpdate = activation::tanh (updateSum);
+        h = update (tUpdate, h, candidate (tReset, g, input (candidateGate)));
+
+        const v16 p0 = h * w0, p1 = h * w1;
+        outputSums (__builtin_shufflevector (p0, p1, 0, 1, 2, 3, 16, 17, 18, 19),
+                    __builtin_shufflevector (p0, p1, 4, 5, 6, 7, 20, 21, 22, 23),
+                    __builtin_shufflevector (p0, p1, 8, 9, 10, 11, 24, 25, 26, 27), y0, y1);
+    }
+
+    BRUMMEL_AVX512 void load (const RecurrentCell::State& s)
+    {
+        h = vector_ops::load<v16> (s.h);
+        w0 = vector_ops::load<v16> (s.w[0]);
+        w1 = vector_ops::load<v16> (s.w[1]);
+
+        // Opaque to the optimiser, so they stay loaded rather than rebuilt.
+        for (int k = 0; k < units; ++k)
+        {
+            unit[k] = _mm512_set1_epi32 (k);
+            asm(""
+                : "+v"(unit[k]));
+        }
+    }
+
+    // The padding lanes never reach units 0 … 11; they are left at zero in the state.
+    BRUMMEL_AVX512 void save (RecurrentCell::State& s) const
+    {
+        store (s.h, h);
+        for (int k = units; k < 16; ++k)
+            s.h[k] = 0.0f;
     }
 };
+#endif
 
-// Unit k of the hidden state in every lane, straight from the registers.
+// ---- 8 lanes: units 0 … 7 of each gate in one vector, units 8 … 11 of the reset and
+// update gates in one, of the candidate in a 4-lane one.
+
 inline __attribute__ ((always_inline)) v8 lane (v8 h8, v4 h4, int k)
 {
     switch (k)
@@ -125,98 +215,111 @@ inline __attribute__ ((always_inline)) v8 lane (v8 h8, v4 h4, int k)
     }
 }
 
-// One step of the cell. h holds the hidden state in memory, where each unit is
-// broadcast from; h8 and h4 hold the same values in registers.
-//
-// The step is bound by the latency from one hidden state to the next: the reset gate's
-// sums, its tanh, the candidate's tanh and the update. Only the reset sums are on that
-// path, so they add as a balanced tree; everything else (the update gate, the candidate's
-// sums, the input's share, the output layer) runs beside it.
-template <typename Weights>
-inline __attribute__ ((always_inline)) void step (const Weights& w, float* h, v8& h8, v4& h4, float x0, float x1,
-                                                  const OutputLayer& out, float& y0, float& y1)
+inline __attribute__ ((always_inline)) v4 low (v8 v) { return __builtin_shufflevector (v, v, 0, 1, 2, 3); }
+inline __attribute__ ((always_inline)) v4 high (v8 v) { return __builtin_shufflevector (v, v, 4, 5, 6, 7); }
+
+struct Narrow
 {
-    const Row i0 = w.ih (0), i1 = w.ih (1);
-    const v8 giR = splat<v8> (x0) * i0.r + splat<v8> (x1) * i1.r;
-    const v8 giZ = splat<v8> (x0) * i0.z + splat<v8> (x1) * i1.z;
-    const v8 giN = splat<v8> (x0) * i0.n + splat<v8> (x1) * i1.n;
-    const v8 giRZ = splat<v8> (x0) * i0.rz + splat<v8> (x1) * i1.rz;
-    const v4 giN4 = splat<v4> (x0) * i0.n4 + splat<v4> (x1) * i1.n4;
+    v8 h8;
+    v4 h4;
+    v8 w8[2]; // output weights of units 0 … 7
+    v4 w4[2]; // and of units 8 … 11
 
-    // h · Whh, two units at a time: the reset sums as six pairs, then a tree of them.
-    v8 r[RecurrentCell::units / 2], rz[RecurrentCell::units / 2];
-    v8 ghZ = giZ, ghN = splat<v8> (0.0f);
-    v4 ghN4 = splat<v4> (0.0f);
-
-#pragma GCC unroll 6
-    for (int k = 0; k < RecurrentCell::units; k += 2)
+    template <typename Weights>
+    inline __attribute__ ((always_inline)) void step (const Weights& w, float x0, float x1, float& y0, float& y1)
     {
-        const Row a = w.hh (k), b = w.hh (k + 1);
-        const v8 ha = lane (h8, h4, k), hb = lane (h8, h4, k + 1);
-        r[k / 2] = ha * a.r + hb * b.r;
-        rz[k / 2] = ha * a.rz + hb * b.rz;
-        ghZ += ha * a.z + hb * b.z;
-        ghN += ha * a.n + hb * b.n;
-        ghN4 += __builtin_shufflevector (ha, ha, 0, 1, 2, 3) * a.n4 + __builtin_shufflevector (hb, hb, 0, 1, 2, 3) * b.n4;
+        v8 b[units];
+        v4 b4[units];
+#pragma GCC unroll 12
+        for (int k = 0; k < units; ++k)
+        {
+            b[k] = lane (h8, h4, k);
+            b4[k] = low (b[k]);
+        }
+
+        const v8 s0 = splat<v8> (x0), s1 = splat<v8> (x1);
+        auto input = [&] (int gate) { return s0 * w.template get<v8> (at (0, gate)) + s1 * w.template get<v8> (at (1, gate)); };
+        auto column = [&w] (int gate) { return [&w, gate] (int row) { return w.template get<v8> (at (row, gate)); }; };
+        auto tail = [&w] (int row) { return w.joined (at (row, resetGate + 8), at (row, updateGate + 8)); };
+        auto candidateTail = [&w] (int row) { return w.template get<v4> (at (row, candidateGate + 8)); };
+        const v8 inputTail = s0 * w.joined (at (0, resetGate + 8), at (0, updateGate + 8))
+                             + s1 * w.joined (at (1, resetGate + 8), at (1, updateGate + 8));
+        const v4 inputCandidateTail = low (s0) * candidateTail (0) + low (s1) * candidateTail (1);
+
+        const v8 reset = gateSum (b, column (resetGate), input (resetGate));
+        const v8 resetUpdateTail = gateSum (b, tail, inputTail);
+        const v8 updateSum = gateSum (b, column (updateGate), input (updateGate));
+        const v8 g = recurrentSum (b, column (candidateGate));
+        const v4 g4 = recurrentSum (b4, candidateTail);
+
+        const v8 tReset = activation::tanh (reset);
+        const v8 tTail = activation::tanh (resetUpdateTail);
+        const v8 tUpdate = activation::tanh (updateSum);
+        h8 = update (tUpdate, h8, candidate (tReset, g, input (candidateGate)));
+        h4 = update (high (tTail), h4, candidate (low (tTail), g4, inputCandidateTail));
+
+        const v8 p0 = h8 * w8[0], p1 = h8 * w8[1];
+        outputSums (__builtin_shufflevector (p0, p1, 0, 1, 2, 3, 8, 9, 10, 11),
+                    __builtin_shufflevector (p0, p1, 4, 5, 6, 7, 12, 13, 14, 15), join (h4 * w4[0], h4 * w4[1]), y0, y1);
     }
 
-    // The input's share joins the last pair.
-    const v8 resetSum = ((r[0] + r[1]) + (r[2] + r[3])) + (r[4] + (r[5] + giR));
-    const v8 resetUpdateSum = ((rz[0] + rz[1]) + (rz[2] + rz[3])) + (rz[4] + (rz[5] + giRZ));
+    void load (const RecurrentCell::State& s)
+    {
+        h8 = vector_ops::load<v8> (s.h);
+        h4 = vector_ops::load<v4> (s.h + 8);
+        for (int c = 0; c < 2; ++c)
+        {
+            w8[c] = vector_ops::load<v8> (s.w[c]);
+            w4[c] = vector_ops::load<v4> (s.w[c] + 8);
+        }
+    }
 
-    // Gate sums of the reset and update columns arrive halved, and so do ghN and ghN4:
-    // with r = ½ (1 + t), r · ghN = t · ½ghN + ½ghN, whose second term is ready early.
-    const v8 t = tanh (resetSum);
-    const v8 tZ = tanh (ghZ);
-    const v8 tRZ = tanh (resetUpdateSum);
+    void save (RecurrentCell::State& s) const
+    {
+        store (s.h, h8);
+        store (s.h + 8, h4);
+    }
+};
 
-    // h' = (1 − z) n + z h with z = ½ (1 + tZ): both factors are ready before n.
-    const v8 keep8 = splat<v8> (0.5f) - splat<v8> (0.5f) * tZ;
-    const v8 z8 = splat<v8> (0.5f) * tZ + splat<v8> (0.5f);
-    const v4 tZ4 = __builtin_shufflevector (tRZ, tRZ, 4, 5, 6, 7);
-    const v4 keep4 = splat<v4> (0.5f) - splat<v4> (0.5f) * tZ4;
-    const v4 z4 = splat<v4> (0.5f) * tZ4 + splat<v4> (0.5f);
-    const v8 zh8 = z8 * h8;
-    const v4 zh4 = z4 * h4;
+// Runs samples [first, last) of a block, sample i on weightsFor (i), in the given shape.
+// A mono layout feeds its one channel to both inputs, so a centred source sounds in mono
+// as it does in stereo. (A macro, so that the AVX-512 shape's loop is compiled for it.)
+#define BRUMMEL_CELL_RUN(Shape)                                                                 \
+    do                                                                                          \
+    {                                                                                           \
+        float* left = channels[0];                                                              \
+        float* right = channelCount > 1 ? channels[1] : nullptr;                                \
+        Shape cell;                                                                             \
+        cell.load (s);                                                                          \
+                                                                                                \
+        for (int i = first; i < last; ++i)                                                      \
+        {                                                                                       \
+            float y0, y1;                                                                       \
+            cell.step (weightsFor (i), left[i], right != nullptr ? right[i] : left[i], y0, y1); \
+            left[i] = y0;                                                                       \
+            if (right != nullptr)                                                               \
+                right[i] = y1;                                                                  \
+        }                                                                                       \
+                                                                                                \
+        cell.save (s);                                                                          \
+    } while (false)
 
-    const v8 n8 = tanh (t * ghN + (ghN + giN));
-    const v4 n4 = tanh (__builtin_shufflevector (tRZ, tRZ, 0, 1, 2, 3) * ghN4 + (ghN4 + giN4));
-
-    h8 = keep8 * n8 + zh8;
-    h4 = keep4 * n4 + zh4;
-    store (h, h8);
-    store (h + 8, h4);
-
-    out.apply (h8, h4, y0, y1);
-}
-
-// Runs samples [first, last) of a block, sample i on weightsFor (i). A mono layout feeds
-// its one channel to both inputs, so a centred source sounds in mono as it does in stereo.
 template <typename WeightsFor>
 inline __attribute__ ((always_inline)) void run (WeightsFor weightsFor, RecurrentCell::State& s, float* const* channels,
                                                  int channelCount, int first, int last)
 {
-    float* left = channels[0];
-    float* right = channelCount > 1 ? channels[1] : nullptr;
-
-    // The state in a local the audio can't alias, and in registers.
-    alignas (32) float h[16];
-    for (int k = 0; k < 16; ++k)
-        h[k] = s.h[k];
-    v8 h8 = load<v8> (h);
-    v4 h4 = load<v4> (h + 8);
-    const OutputLayer out { { load<v8> (s.w8[0]), load<v8> (s.w8[1]) }, { load<v4> (s.w4[0]), load<v4> (s.w4[1]) } };
-
-    for (int i = first; i < last; ++i)
-    {
-        float y0, y1;
-        step (weightsFor (i), h, h8, h4, left[i], right != nullptr ? right[i] : left[i], out, y0, y1);
-        left[i] = y0;
-        if (right != nullptr)
-            right[i] = y1;
-    }
-
-    for (int k = 0; k < 16; ++k)
-        s.h[k] = h[k];
+    BRUMMEL_CELL_RUN (Narrow);
 }
+
+#if BRUMMEL_HAS_AVX512_COPY
+template <typename WeightsFor>
+BRUMMEL_AVX512 inline __attribute__ ((always_inline)) void runWide (WeightsFor weightsFor, RecurrentCell::State& s,
+                                                                    float* const* channels, int channelCount, int first,
+                                                                    int last)
+{
+    BRUMMEL_CELL_RUN (Wide);
+}
+#endif
+
+#undef BRUMMEL_CELL_RUN
 } // namespace cell_kernel

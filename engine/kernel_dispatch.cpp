@@ -12,12 +12,15 @@ namespace detail
 std::atomic<Copy> active { Copy::baseline };
 } // namespace detail
 
-Copy choose (const char* environmentValue, bool hasAvx2) noexcept
+Copy choose (const char* environmentValue, Copy best) noexcept
 {
     if (environmentValue != nullptr && std::strcmp (environmentValue, "baseline") == 0)
         return Copy::baseline;
 
-    return hasAvx2 ? Copy::avx2 : Copy::baseline;
+    if (environmentValue != nullptr && std::strcmp (environmentValue, "avx2") == 0 && best == Copy::avx512)
+        return Copy::avx2;
+
+    return best;
 }
 
 bool processorHasAvx2() noexcept
@@ -31,9 +34,28 @@ bool processorHasAvx2() noexcept
 #endif
 }
 
+bool processorHasAvx512() noexcept
+{
+#if BRUMMEL_HAS_AVX512_COPY
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx512f") != 0 && __builtin_cpu_supports ("avx512vl") != 0
+           && __builtin_cpu_supports ("avx512dq") != 0 && __builtin_cpu_supports ("avx512bw") != 0;
+#else
+    return false;
+#endif
+}
+
+Copy bestCopy() noexcept
+{
+    if (processorHasAvx512() && processorHasAvx2())
+        return Copy::avx512;
+
+    return processorHasAvx2() ? Copy::avx2 : Copy::baseline;
+}
+
 bool use (Copy copy) noexcept
 {
-    if (copy == Copy::avx2 && ! processorHasAvx2())
+    if (copy > bestCopy())
         return false;
 
     detail::active.store (copy, std::memory_order_relaxed);
@@ -43,6 +65,6 @@ bool use (Copy copy) noexcept
 namespace
 {
 // Chosen once, when the library loads, never on the audio thread.
-const bool chosenAtLoad = use (choose (std::getenv ("BRUMMEL_KERNELS"), processorHasAvx2()));
+const bool chosenAtLoad = use (choose (std::getenv ("BRUMMEL_KERNELS"), bestCopy()));
 } // namespace
 } // namespace kernel_dispatch

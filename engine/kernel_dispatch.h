@@ -3,35 +3,50 @@
 #include <atomic>
 
 // Which copy of the engine's hot loops runs: each is built once for the baseline
-// instruction set and, on x86, once more for AVX2 (functions marked BRUMMEL_AVX2). The
-// copy is chosen once when the library loads, from what the processor offers, and
-// BRUMMEL_KERNELS=baseline in the environment forces the baseline. The loops are built
-// without floating-point contraction, so both copies give bit-identical results.
+// instruction set and, on x86, once more for AVX2 (functions marked BRUMMEL_AVX2); the
+// recurrent cell's also for AVX-512 where the compiler and the platform's calling
+// convention allow (BRUMMEL_AVX512). The copy is chosen once when the library loads, from
+// what the processor offers; BRUMMEL_KERNELS=baseline or =avx2 in the environment caps
+// it. The loops are built without floating-point contraction, so all copies give
+// bit-identical results.
 //
 // Plain function attributes and a flag rather than the loader's indirect functions: that
 // works the same with every compiler and object format the plug-in may be built for.
 namespace kernel_dispatch
 {
+// In order of preference; each processor that runs one runs those before it.
 enum class Copy
 {
     baseline,
-    avx2
+    avx2,
+    avx512
 };
 
-// The copy for a processor with or without AVX2 and a value of BRUMMEL_KERNELS (may be null).
-Copy choose (const char* environmentValue, bool processorHasAvx2) noexcept;
+// The copy for a processor whose best is `best`, capped by a value of BRUMMEL_KERNELS
+// (may be null).
+Copy choose (const char* environmentValue, Copy best) noexcept;
 
 bool processorHasAvx2() noexcept;
+bool processorHasAvx512() noexcept; // and a copy built for it
+
+// The best copy this processor runs.
+Copy bestCopy() noexcept;
 
 namespace detail
 {
 extern std::atomic<Copy> active;
 }
 
-// Read by the loops at each call; a relaxed load costs a plain move.
+// Read by the loops at each call; a relaxed load costs a plain move. Loops without an
+// AVX-512 copy run their AVX2 one under it.
 inline bool avx2Active() noexcept
 {
-    return detail::active.load (std::memory_order_relaxed) == Copy::avx2;
+    return detail::active.load (std::memory_order_relaxed) != Copy::baseline;
+}
+
+inline bool avx512Active() noexcept
+{
+    return detail::active.load (std::memory_order_relaxed) == Copy::avx512;
 }
 
 inline Copy activeCopy() noexcept
@@ -39,8 +54,8 @@ inline Copy activeCopy() noexcept
     return detail::active.load (std::memory_order_relaxed);
 }
 
-// For tests and benchmarks, never while audio runs: switches the copy, AVX2 only where
-// the processor has it. Returns whether the copy asked for is now active.
+// For tests and benchmarks, never while audio runs: switches the copy, a wider one only
+// where the processor runs it. Returns whether the copy asked for is now active.
 bool use (Copy copy) noexcept;
 } // namespace kernel_dispatch
 
@@ -50,6 +65,15 @@ bool use (Copy copy) noexcept;
 #else
 #define BRUMMEL_HAS_AVX2_COPY 0
 #define BRUMMEL_AVX2
+#endif
+
+// 64-bit Windows aligns the stack to 16 bytes only, where GCC spills 64-byte vectors
+// with aligned moves, so the AVX-512 copies are left out there.
+#if BRUMMEL_HAS_AVX2_COPY && defined(__x86_64__) && ! defined(_WIN32)
+#define BRUMMEL_HAS_AVX512_COPY 1
+#define BRUMMEL_AVX512 __attribute__ ((target ("avx512f,avx512vl,avx512dq,avx512bw")))
+#else
+#define BRUMMEL_HAS_AVX512_COPY 0
 #endif
 
 // A kernel's body, inlined into both copies of it.
@@ -68,3 +92,23 @@ bool use (Copy copy) noexcept;
     {                                                                                           \
         return kernel_dispatch::avx2Active() ? name##Avx2 arguments : name##Baseline arguments; \
     }
+
+// The same for a kernel with an AVX-512 copy, whose body there is nameWideBody.
+#if BRUMMEL_HAS_AVX512_COPY
+#define BRUMMEL_WIDE_KERNEL_COPIES(result, name, parameters, arguments)                         \
+    namespace                                                                                   \
+    {                                                                                           \
+    result name##Baseline parameters noexcept { return name##Body arguments; }                  \
+    BRUMMEL_AVX2 result name##Avx2 parameters noexcept { return name##Body arguments; }         \
+    BRUMMEL_AVX512 result name##Avx512 parameters noexcept { return name##WideBody arguments; } \
+    }                                                                                           \
+    result name parameters noexcept                                                             \
+    {                                                                                           \
+        if (kernel_dispatch::avx512Active())                                                    \
+            return name##Avx512 arguments;                                                      \
+        return kernel_dispatch::avx2Active() ? name##Avx2 arguments : name##Baseline arguments; \
+    }
+#else
+#define BRUMMEL_WIDE_KERNEL_COPIES(result, name, parameters, arguments) \
+    BRUMMEL_KERNEL_COPIES (result, name, parameters, arguments)
+#endif

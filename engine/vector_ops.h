@@ -5,11 +5,12 @@
 
 namespace vector_ops
 {
+typedef float v16 __attribute__ ((vector_size (64)));
 typedef float v8 __attribute__ ((vector_size (32)));
 typedef float v4 __attribute__ ((vector_size (16)));
 
 // Every lane f, written as a shuffle of lane 0 so that the compiler emits one broadcast
-// (a lane-by-lane initialiser can come out as a chain of inserts).
+// (a lane-by-lane initialiser can come out as a chain of inserts or masked moves).
 template <typename V>
 V splat (float f);
 
@@ -25,6 +26,13 @@ inline __attribute__ ((always_inline)) v8 splat<v8> (float f)
 {
     const v4 one { f };
     return __builtin_shufflevector (one, one, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+
+template <>
+inline __attribute__ ((always_inline)) v16 splat<v16> (float f)
+{
+    const v16 one { f };
+    return __builtin_shufflevector (one, one, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
 // Loads and stores at any alignment.

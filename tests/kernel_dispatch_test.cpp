@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <iterator>
+#include <limits>
 #include <random>
 
 namespace
@@ -51,53 +53,84 @@ std::vector<float> engineRun (double rate, int block)
         out.insert (out.end(), audio.getReadPointer (c), audio.getReadPointer (c) + length);
     return out;
 }
+
+size_t differingValues (const std::vector<float>& a, const std::vector<float>& b)
+{
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        differing += std::memcmp (&a[i], &b[i], sizeof (float)) != 0 ? 1u : 0u;
+    return differing;
+}
+
+// The copies this processor runs besides the baseline.
+std::vector<Copy> widerCopies()
+{
+    std::vector<Copy> copies;
+    for (Copy c : { Copy::avx2, Copy::avx512 })
+        if (c <= kernel_dispatch::bestCopy())
+            copies.push_back (c);
+    return copies;
+}
 } // namespace
 
-// The copy the library chooses at load: AVX2 where the processor has it, unless the
-// environment asks for the baseline.
-TEST (KernelDispatch, ChoosesAvx2OnlyWhereItRunsAndNotAskedForTheBaseline)
+// The copy the library chooses at load: the best the processor runs, unless the
+// environment caps it.
+TEST (KernelDispatch, ChoosesTheBestCopyThatRunsUnlessCapped)
 {
     struct Case
     {
         const char* environment;
-        bool hasAvx2;
+        Copy best;
         Copy expected;
     };
     const Case cases[] = {
-        { nullptr, true, Copy::avx2 },
-        { nullptr, false, Copy::baseline },
-        { "baseline", true, Copy::baseline },
-        { "baseline", false, Copy::baseline },
-        { "avx2", false, Copy::baseline },
-        { "", true, Copy::avx2 },
+        { nullptr, Copy::avx512, Copy::avx512 },
+        { nullptr, Copy::avx2, Copy::avx2 },
+        { nullptr, Copy::baseline, Copy::baseline },
+        { "baseline", Copy::avx512, Copy::baseline },
+        { "baseline", Copy::avx2, Copy::baseline },
+        { "avx2", Copy::avx512, Copy::avx2 },
+        { "avx2", Copy::avx2, Copy::avx2 },
+        { "avx2", Copy::baseline, Copy::baseline },
+        { "", Copy::avx512, Copy::avx512 },
+        { "avx512", Copy::avx2, Copy::avx2 },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (kernel_dispatch::choose (c.environment, c.hasAvx2), c.expected)
-            << (c.environment != nullptr ? c.environment : "(unset)") << ", AVX2 " << c.hasAvx2;
+        EXPECT_EQ (kernel_dispatch::choose (c.environment, c.best), c.expected)
+            << (c.environment != nullptr ? c.environment : "(unset)") << ", best " << (int) c.best;
 }
 
 // What the library chose when it loaded, on this machine with this environment: on
 // Windows, where the processor has AVX2, that copy (the log names it).
 TEST (KernelDispatch, TheCopyChosenAtLoadIsTheOneForThisProcessor)
 {
-    const Copy expected = kernel_dispatch::choose (std::getenv ("BRUMMEL_KERNELS"), kernel_dispatch::processorHasAvx2());
-    std::cout << "kernels: " << (kernel_dispatch::avx2Active() ? "avx2" : "baseline") << "\n";
+    const Copy expected = kernel_dispatch::choose (std::getenv ("BRUMMEL_KERNELS"), kernel_dispatch::bestCopy());
+    const char* names[] = { "baseline", "avx2", "avx512" };
+    std::cout << "kernels: " << names[(int) kernel_dispatch::activeCopy()] << "\n";
     EXPECT_EQ (kernel_dispatch::activeCopy(), expected);
 }
 
-TEST (KernelDispatch, TheBaselineCanAlwaysBeForcedAndAvx2OnlyWhereItRuns)
+TEST (KernelDispatch, TheBaselineCanAlwaysBeForcedAndWiderCopiesOnlyWhereTheyRun)
 {
     const Copy before = kernel_dispatch::activeCopy();
     EXPECT_TRUE (kernel_dispatch::use (Copy::baseline));
     EXPECT_FALSE (kernel_dispatch::avx2Active());
+    EXPECT_FALSE (kernel_dispatch::avx512Active());
     EXPECT_EQ (kernel_dispatch::use (Copy::avx2), kernel_dispatch::processorHasAvx2());
     EXPECT_EQ (kernel_dispatch::avx2Active(), kernel_dispatch::processorHasAvx2());
+    EXPECT_FALSE (kernel_dispatch::avx512Active());
+    EXPECT_EQ (kernel_dispatch::use (Copy::avx512), kernel_dispatch::processorHasAvx512());
+    EXPECT_EQ (kernel_dispatch::avx512Active(), kernel_dispatch::processorHasAvx512());
+    if (kernel_dispatch::avx512Active())
+    {
+        EXPECT_TRUE (kernel_dispatch::avx2Active()) << "loops without an AVX-512 copy run their AVX2 one";
+    }
     kernel_dispatch::use (before);
 }
 
 // Each loop alone, over lengths that exercise every vector width and tail.
-TEST (KernelDispatch, BothCopiesOfEachLoopGiveBitIdenticalResults)
+TEST (KernelDispatch, EveryCopyOfEachLoopGivesBitIdenticalResults)
 {
     if (! kernel_dispatch::processorHasAvx2())
         GTEST_SKIP() << "this processor has no AVX2";
@@ -132,26 +165,96 @@ TEST (KernelDispatch, BothCopiesOfEachLoopGiveBitIdenticalResults)
         return r;
     };
 
-    EXPECT_EQ (results (Copy::baseline), results (Copy::avx2));
+    const auto baseline = results (Copy::baseline);
+    for (Copy copy : widerCopies())
+        EXPECT_EQ (results (copy), baseline) << (int) copy;
+}
+
+// The cell alone, on weights large enough to saturate its gates and on inputs the engine
+// never feeds it (huge, infinite, NaN, denormal), fixed and gliding, in stereo and mono.
+TEST (KernelDispatch, EveryCopyOfTheCellGivesBitIdenticalOutput)
+{
+    if (! kernel_dispatch::processorHasAvx2())
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    std::mt19937 rng (5);
+    auto matrix = [&rng] (int rows, float scale) {
+        std::normal_distribution<float> d (0.0f, scale);
+        Eigen::MatrixXf m (rows, RecurrentCell::gateRows);
+        for (Eigen::Index i = 0; i < m.size(); ++i)
+            m.data()[i] = d (rng);
+        return m;
+    };
+    const Eigen::MatrixXf ih0 = matrix (2, 0.5f), hh0 = matrix (12, 0.4f), ih1 = matrix (2, 3.0f), hh1 = matrix (12, 2.0f);
+    std::vector<float> wout (24);
+    for (auto& w : wout)
+        w = std::normal_distribution<float> (0.0f, 0.5f) (rng);
+
+    const int length = 1500;
+    std::vector<float> input ((size_t) (2 * length));
+    std::normal_distribution<float> signal (0.0f, 0.7f);
+    for (auto& v : input)
+        v = signal (rng);
+    const float specials[] = { 1e30f, -1e30f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN(), 1e-41f, 0.0f, -0.0f };
+    for (size_t k = 0; k < std::size (specials); ++k)
+        input[(size_t) (97 + 131 * k)] = specials[k];
+
+    auto run = [&] (int channelCount) {
+        RecurrentCell cell;
+        cell.setOutputWeights (wout.data());
+        cell.prepareCell (channelCount, length);
+        cell.setWeights (ih0, hh0);
+        auto x = input;
+        std::vector<float> out;
+        for (int position = 0, k = 0; position < length; ++k)
+        {
+            if (position >= 300 && position < 400)
+                cell.glideTo (k % 2 == 0 ? ih1 : ih0, k % 2 == 0 ? hh1 : hh0, 700);
+            const int n = std::min (1 + (k * 37) % 113, length - position);
+            float* channels[] = { x.data() + position, x.data() + length + position };
+            cell.process (channels, n);
+            position += n;
+            for (int u = 0; u < RecurrentCell::units; ++u)
+                out.push_back (cell.hiddenState (u));
+        }
+        out.insert (out.end(), x.begin(), x.end());
+        return out;
+    };
+
+    for (int channelCount : { 1, 2 })
+    {
+        std::vector<float> baseline;
+        withCopy (Copy::baseline, [&] { baseline = run (channelCount); });
+
+        for (Copy copy : widerCopies())
+        {
+            std::vector<float> wider;
+            withCopy (copy, [&] { wider = run (channelCount); });
+            ASSERT_EQ (baseline.size(), wider.size());
+            EXPECT_EQ (differingValues (baseline, wider), 0u) << channelCount << " channels, copy " << (int) copy;
+        }
+    }
 }
 
 // The whole engine at each model's rates, with glides, ramps and the meters: what the
 // README promises, bit for bit.
-TEST (KernelDispatch, BothCopiesOfTheEngineGiveBitIdenticalOutput)
+TEST (KernelDispatch, EveryCopyOfTheEngineGivesBitIdenticalOutput)
 {
     if (! kernel_dispatch::processorHasAvx2())
         GTEST_SKIP() << "this processor has no AVX2";
 
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
-        std::vector<float> baseline, avx2;
+        std::vector<float> baseline;
         withCopy (Copy::baseline, [&] { baseline = engineRun (rate, 480); });
-        withCopy (Copy::avx2, [&] { avx2 = engineRun (rate, 480); });
-        ASSERT_EQ (baseline.size(), avx2.size());
 
-        size_t differing = 0;
-        for (size_t i = 0; i < baseline.size(); ++i)
-            differing += std::memcmp (&baseline[i], &avx2[i], sizeof (float)) != 0 ? 1u : 0u;
-        EXPECT_EQ (differing, 0u) << rate << " Hz";
+        for (Copy copy : widerCopies())
+        {
+            std::vector<float> wider;
+            withCopy (copy, [&] { wider = engineRun (rate, 480); });
+            ASSERT_EQ (baseline.size(), wider.size());
+            EXPECT_EQ (differingValues (baseline, wider), 0u) << rate << " Hz, copy " << (int) copy;
+        }
     }
 }
