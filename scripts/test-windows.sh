@@ -19,3 +19,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   ctest --test-dir build-windows --output-on-failure --parallel 2 --timeout 900 || status=$?
   wineserver --kill
   exit $status'
+
+# The installer and the .zip made from that build, installed and removed again in a Wine
+# prefix of their own.
+xvfb-run -a -s "-screen 0 1280x1024x24" tests/package/windows_installer_test.sh build-windows
