@@ -198,7 +198,8 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
-    benchmark::AddCustomContext ("kernels", kernel_dispatch::avx512Active() ? "avx512" : kernel_dispatch::avx2Active() ? "avx2" : "baseline");
+    benchmark::AddCustomContext ("kernels", kernel_dispatch::avx512Active() ? "avx512" : kernel_dispatch::avx2Active() ? "avx2"
+                                                                                                                       : "baseline");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
