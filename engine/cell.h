@@ -31,13 +31,15 @@ public:
     static constexpr int inputs = 2;
 
     // A row of 36 gate weights, one vector of 16 lanes per gate so that unit k sits in
-    // lane k of each: units 0 … 11, then four lanes of zeros.
-    struct alignas (64) PackedRow
+    // lane k of each: units 0 … 11, then four lanes of zeros. Aligned to 32 bytes, not
+    // 64: a cell may live on the stack, which the sanitizer builds align to 32 bytes only,
+    // and the 16-lane copy loads with unaligned moves.
+    struct alignas (32) PackedRow
     {
         float r[16], z[16], n[16];
     };
 
-    struct alignas (64) PackedWeights
+    struct alignas (32) PackedWeights
     {
         PackedRow ih[inputs];
         PackedRow hh[units];
@@ -85,7 +87,7 @@ public:
     float outputWeight (int k, int c) const noexcept { return state.w[c][k]; }
 
     // The cell's running state and output layer, in the layout of the packed rows.
-    struct alignas (64) State
+    struct alignas (32) State
     {
         float h[16]; // units 0 … 11, then padding
         float w[inputs][16];
