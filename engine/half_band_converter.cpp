@@ -73,7 +73,7 @@ void HalfBandConverter::prepare (Direction newDirection, double lowerRate, int n
 
     const auto leadingZeros = std::max<std::int64_t> (0, -firstNeededInput (0));
     const int capacity = (int) leadingZeros + 2 * maxPush + 4 * M + 16;
-    buffers.assign ((size_t) channels, std::vector<float> ((size_t) capacity, 0.0f));
+    history.prepare (channels, capacity);
     reset();
 }
 
@@ -88,23 +88,12 @@ std::int64_t HalfBandConverter::firstNeededInput (std::int64_t outputIndex) cons
 void HalfBandConverter::reset() noexcept
 {
     produced = 0;
-    bufferStart = std::min<std::int64_t> (firstNeededInput (0), 0);
-    buffered = (int) -bufferStart;
-
-    for (auto& b : buffers)
-        std::fill (b.begin(), b.end(), 0.0f);
+    history.reset (firstNeededInput (0));
 }
 
 void HalfBandConverter::push (const float* const* input, int numSamples) noexcept
 {
-    const int room = (int) (buffers.empty() ? 0 : buffers[0].size()) - buffered;
-    BRUMMEL_PRECONDITION (numSamples <= maxPush && numSamples <= room);
-    numSamples = std::max (0, std::min (numSamples, room));
-
-    for (int c = 0; c < channels; ++c)
-        std::memcpy (buffers[(size_t) c].data() + buffered, input[c], sizeof (float) * (size_t) numSamples);
-
-    buffered += numSamples;
+    history.push (input, numSamples, maxPush);
 }
 
 int HalfBandConverter::pull (float* const* output, int maxOutput) noexcept
@@ -113,16 +102,7 @@ int HalfBandConverter::pull (float* const* output, int maxOutput) noexcept
     produced += done;
 
     // Forget what no later output reads.
-    const auto drop = (int) std::min<std::int64_t> (firstNeededInput (produced) - bufferStart, buffered);
-
-    if (drop > 0)
-    {
-        for (auto& b : buffers)
-            std::memmove (b.data(), b.data() + drop, sizeof (float) * (size_t) (buffered - drop));
-
-        bufferStart += drop;
-        buffered -= drop;
-    }
+    history.dropBefore (firstNeededInput (produced));
 
     return done;
 }
@@ -131,12 +111,12 @@ int HalfBandConverter::pullUp (float* const* output, int maxOutput) noexcept
 {
     // Pair i is ready once input i + M has arrived.
     const std::int64_t firstPair = produced / 2;
-    const auto ready = std::max<std::int64_t> (0, bufferStart + buffered - M - firstPair);
+    const auto ready = std::max<std::int64_t> (0, history.end() - M - firstPair);
     const int pairs = (int) std::min<std::int64_t> (ready, std::max (maxOutput, 0) / 2);
 
     for (int c = 0; c < channels; ++c)
     {
-        const float* x = buffers[(size_t) c].data() + (firstPair - bufferStart);
+        const float* x = history.at (c, firstPair);
         float* out = output[c];
 
         for (int done = 0; done < pairs;)
@@ -159,14 +139,14 @@ int HalfBandConverter::pullUp (float* const* output, int maxOutput) noexcept
 int HalfBandConverter::pullDown (float* const* output, int maxOutput) noexcept
 {
     // Output j is ready once input 2j + e + 2M − 1 has arrived.
-    const auto ready = std::max<std::int64_t> (0, floorDiv (bufferStart + buffered - offset - 2 * M, 2) + 1 - produced);
+    const auto ready = std::max<std::int64_t> (0, floorDiv (history.end() - offset - 2 * M, 2) + 1 - produced);
     const int count = (int) std::min<std::int64_t> (ready, std::max (maxOutput, 0));
     const int length = 2 * M;
 
     for (int c = 0; c < channels; ++c)
     {
         // v[2j + e] for the first output j = produced.
-        const float* centre = buffers[(size_t) c].data() + (2 * produced + offset - bufferStart);
+        const float* centre = history.at (c, 2 * produced + offset);
         float* out = output[c];
 
         for (int done = 0; done < count;)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/input_history.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -63,10 +65,7 @@ private:
     std::int64_t offset = 0;
     std::vector<float> taps; // g, 2M of them; going down, already halved
 
-    // Each channel's inputs from index bufferStart on.
-    std::vector<std::vector<float>> buffers;
-    std::int64_t bufferStart = 0;
-    int buffered = 0;
+    InputHistory history;
     std::int64_t produced = 0;
 
     std::vector<float> scratch; // odd outputs going up, odd inputs going down

@@ -221,7 +221,7 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
     const auto leadingZeros = std::max<std::int64_t> (0, -firstNeededInput (0));
     const int capacity = (int) leadingZeros + 2 * maxPush + 4 * K + 2 * (r.down / r.up + 1) + 2 * simd::dotProductStep
                          + groupWindow + 8 * (r.down / r.up + 1);
-    buffers.assign ((size_t) channels, std::vector<float> ((size_t) capacity, 0.0f));
+    history.prepare (channels, capacity);
     reset();
 }
 
@@ -234,29 +234,17 @@ std::int64_t PolyphaseResampler::firstNeededInput (std::int64_t outputIndex) con
 void PolyphaseResampler::reset() noexcept
 {
     produced = 0;
-    bufferStart = std::min<std::int64_t> (firstNeededInput (0), 0);
-    // Inputs before the stream's start read as zeros.
-    buffered = (int) -bufferStart;
-
-    for (auto& b : buffers)
-        std::fill (b.begin(), b.end(), 0.0f);
+    history.reset (firstNeededInput (0));
 }
 
 void PolyphaseResampler::push (const float* const* input, int numSamples) noexcept
 {
-    const int room = (int) (buffers.empty() ? 0 : buffers[0].size()) - buffered;
-    BRUMMEL_PRECONDITION (numSamples <= maxPush && numSamples <= room);
-    numSamples = std::max (0, std::min (numSamples, room));
-
-    for (int c = 0; c < channels; ++c)
-        std::memcpy (buffers[(size_t) c].data() + buffered, input[c], sizeof (float) * (size_t) numSamples);
-
-    buffered += numSamples;
+    history.push (input, numSamples, maxPush);
 }
 
 int PolyphaseResampler::pull (float* const* output, int maxOutput) noexcept
 {
-    const std::int64_t available = bufferStart + buffered;
+    const std::int64_t available = history.end();
     const std::int64_t num = produced * r.down + offset;
     const std::int64_t base = floorDiv (num, r.up);
 
@@ -267,7 +255,7 @@ int PolyphaseResampler::pull (float* const* output, int maxOutput) noexcept
     if (done > 0 && K == 0)
     {
         for (int c = 0; c < channels; ++c)
-            std::memcpy (output[c], buffers[(size_t) c].data() + (base - bufferStart), sizeof (float) * (size_t) done);
+            std::memcpy (output[c], history.at (c, base), sizeof (float) * (size_t) done);
     }
     else if (done > 0)
     {
@@ -279,14 +267,14 @@ int PolyphaseResampler::pull (float* const* output, int maxOutput) noexcept
             table.groupWholeStep = (int) (8 * (std::int64_t) r.down / r.up);
             table.groupFractionStep = (int) (8 * (std::int64_t) r.down % r.up);
         }
-        const resampler_kernels::Position first { base - K + 1 - bufferStart, (int) (num - base * r.up) };
+        const resampler_kernels::Position first { base - K + 1 - history.start(), (int) (num - base * r.up) };
 
         for (int c = 0; c < channels; c += 2)
         {
             auto position = first;
             const bool pair = c + 1 < channels;
-            resampler_kernels::polyphase (table, buffers[(size_t) c].data(),
-                                          pair ? buffers[(size_t) c + 1].data() : nullptr, output[c],
+            resampler_kernels::polyphase (table, history.at (c, history.start()),
+                                          pair ? history.at (c + 1, history.start()) : nullptr, output[c],
                                           pair ? output[c + 1] : nullptr, done, position);
         }
     }
@@ -294,16 +282,7 @@ int PolyphaseResampler::pull (float* const* output, int maxOutput) noexcept
     produced += done;
 
     // Forget what no later output reads.
-    const auto drop = (int) std::min<std::int64_t> (firstNeededInput (produced) - bufferStart, buffered);
-
-    if (drop > 0)
-    {
-        for (auto& b : buffers)
-            std::memmove (b.data(), b.data() + drop, sizeof (float) * (size_t) (buffered - drop));
-
-        bufferStart += drop;
-        buffered -= drop;
-    }
+    history.dropBefore (firstNeededInput (produced));
 
     return done;
 }

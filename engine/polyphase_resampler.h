@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/input_history.h"
 #include "engine/resampler_kernels.h"
 
 #include <cstddef>
@@ -105,10 +106,7 @@ private:
     std::vector<float> groupTaps;               // resampler_kernels::Table::groupTaps, where they fit
     int groupWindow = 0;
 
-    // Each channel's inputs from index bufferStart on.
-    std::vector<std::vector<float>> buffers;
-    std::int64_t bufferStart = 0;
-    int buffered = 0;
+    InputHistory history;
 
     std::int64_t produced = 0;
 };

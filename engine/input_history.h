@@ -1,0 +1,72 @@
+#pragma once
+
+#include "engine/engine_check.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+// Each channel's recent input for a streaming filter, held from stream index start() on:
+// pushes append, inputs before the stream's start read as zeros, and what no later
+// output reads is dropped from the front. Nothing allocates after prepare.
+class InputHistory
+{
+public:
+    // Room for capacity inputs per channel. Allocates.
+    void prepare (int numChannels, int capacity)
+    {
+        buffers.assign ((size_t) numChannels, std::vector<float> ((size_t) capacity, 0.0f));
+    }
+
+    // Back to the stream's start, whose first output reads from index firstNeeded (zeros
+    // stand for the inputs before index 0).
+    void reset (std::int64_t firstNeeded) noexcept
+    {
+        first = std::min<std::int64_t> (firstNeeded, 0);
+        held = (int) -first;
+
+        for (auto& b : buffers)
+            std::fill (b.begin(), b.end(), 0.0f);
+    }
+
+    // Appends numSamples to each channel. numSamples must not exceed maxPush nor the room
+    // left (a precondition: a debug build stops, a release build drops what does not fit).
+    void push (const float* const* input, int numSamples, int maxPush) noexcept
+    {
+        const int room = (int) (buffers.empty() ? 0 : buffers[0].size()) - held;
+        BRUMMEL_PRECONDITION (numSamples <= maxPush && numSamples <= room);
+        numSamples = std::max (0, std::min (numSamples, room));
+
+        for (size_t c = 0; c < buffers.size(); ++c)
+            std::memcpy (buffers[c].data() + held, input[c], sizeof (float) * (size_t) numSamples);
+
+        held += numSamples;
+    }
+
+    // Forgets the inputs before index firstNeeded.
+    void dropBefore (std::int64_t firstNeeded) noexcept
+    {
+        const auto drop = (int) std::min<std::int64_t> (firstNeeded - first, held);
+
+        if (drop <= 0)
+            return;
+
+        for (auto& b : buffers)
+            std::memmove (b.data(), b.data() + drop, sizeof (float) * (size_t) (held - drop));
+
+        first += drop;
+        held -= drop;
+    }
+
+    std::int64_t start() const noexcept { return first; }
+    std::int64_t end() const noexcept { return first + held; }
+
+    // Channel c's input at stream index `index` (from start() on).
+    const float* at (int c, std::int64_t index) const noexcept { return buffers[(size_t) c].data() + (index - first); }
+
+private:
+    std::vector<std::vector<float>> buffers;
+    std::int64_t first = 0;
+    int held = 0;
+};
