@@ -2,6 +2,7 @@
 
 #include "engine/engine_check.h"
 #include "engine/integer_division.h"
+#include "engine/kaiser_window.h"
 #include "engine/simd_kernels.h"
 
 #include <algorithm>
@@ -11,18 +12,6 @@
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-
-double besselI0 (double x)
-{
-    double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 64 && term > 1.0e-17 * sum; ++k)
-    {
-        const double t = x / (2.0 * k);
-        term *= t * t;
-        sum += term;
-    }
-    return sum;
-}
 
 // The Kaiser window's half-width in samples of the higher rate.
 double halfWidthFor (double lowerRate, double attenuationDb)
@@ -49,7 +38,7 @@ void HalfBandConverter::prepare (Direction newDirection, double lowerRate, int n
     M = reachFor (lowerRate, attenuationDb);
 
     const double halfWidth = halfWidthFor (lowerRate, attenuationDb);
-    const double beta = 0.1102 * (attenuationDb - 8.7);
+    const double beta = kaiser_window::beta (attenuationDb);
     std::vector<double> g ((size_t) (2 * M));
     double sum = 0.0;
 
@@ -57,7 +46,7 @@ void HalfBandConverter::prepare (Direction newDirection, double lowerRate, int n
     {
         const double n = 2 * m - 2 * M + 1; // odd
         const double u = n / halfWidth;
-        const double window = std::abs (u) < 1.0 ? besselI0 (beta * std::sqrt (1.0 - u * u)) / besselI0 (beta) : 0.0;
+        const double window = kaiser_window::at (u, beta);
         g[(size_t) m] = std::sin (pi * n / 2.0) / (pi * n / 2.0) * window;
         sum += g[(size_t) m];
     }

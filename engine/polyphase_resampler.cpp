@@ -2,6 +2,7 @@
 
 #include "engine/engine_check.h"
 #include "engine/integer_division.h"
+#include "engine/kaiser_window.h"
 #include "engine/simd_kernels.h"
 
 #include <algorithm>
@@ -16,19 +17,6 @@ constexpr int maxRatioTerm = 4096;
 // Tables of eight outputs' taps side by side up to 256 kB.
 constexpr std::int64_t maxGroupTableFloats = 1 << 16;
 constexpr double pi = 3.14159265358979323846;
-
-// Zeroth-order modified Bessel function of the first kind, by its power series.
-double besselI0 (double x)
-{
-    double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 64 && term > 1.0e-17 * sum; ++k)
-    {
-        const double t = x / (2.0 * k);
-        term *= t * t;
-        sum += term;
-    }
-    return sum;
-}
 
 // The best approximation p / q of x with p, q ≤ limit, by continued fractions.
 ResamplingRatio nearestRatio (double x)
@@ -133,7 +121,7 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
     }
     else
     {
-        const double beta = 0.1102 * (attenuationDb - 8.7);
+        const double beta = kaiser_window::beta (attenuationDb);
         const double halfWidth = kaiserHalfWidth (inRate, band, attenuationDb);
 
         // Cut-off half-way through the transition, in cycles per input sample.
@@ -161,7 +149,7 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
                 const double x = 2.0 * fc * t;
                 const double sinc = std::abs (x) < 1.0e-12 ? 1.0 : std::sin (pi * x) / (pi * x);
                 const double u = t / halfWidth;
-                const double window = std::abs (u) < 1.0 ? besselI0 (beta * std::sqrt (1.0 - u * u)) / besselI0 (beta) : 0.0;
+                const double window = kaiser_window::at (u, beta);
                 h[(size_t) k] = 2.0 * fc * sinc * window;
             }
 
