@@ -11,14 +11,7 @@ out=${2:-packages}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-for p in nsis zip; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends nsis zip
-    break
-  fi
-done
+"$root/scripts/apt-install-missing.sh" nsis zip
 
 version=$(sed -n 's/^project(TheBrummel VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
