@@ -1,5 +1,6 @@
 #include "engine/simd_kernels.h"
 
+#include "engine/dot_product.h"
 #include "engine/kernel_dispatch.h"
 #include "engine/vector_ops.h"
 
@@ -67,52 +68,16 @@ BRUMMEL_KERNEL_BODY void complexMultiplyAccumulateBody (float* accRe, float* acc
     }
 }
 
-inline __attribute__ ((always_inline)) float sumLanes (v8 s)
-{
-    return ((s[0] + s[4]) + (s[1] + s[5])) + ((s[2] + s[6]) + (s[3] + s[7]));
-}
-
-// Two independent vector sums per signal hide the adds' latency.
 BRUMMEL_KERNEL_BODY float dotProductBody (const float* h, const float* x, int n) noexcept
 {
-    v8 s0 = splat<v8> (0.0f), s1 = splat<v8> (0.0f);
-    int i = 0;
-
-    for (; i + 16 <= n; i += 16)
-    {
-        s0 += load<v8> (h + i) * load<v8> (x + i);
-        s1 += load<v8> (h + i + 8) * load<v8> (x + i + 8);
-    }
-
-    if (i < n)
-        s0 += load<v8> (h + i) * load<v8> (x + i);
-
-    return sumLanes (s0 + s1);
+    float hx = 0.0f, unused = 0.0f;
+    dot_product::span<false> (h, x, nullptr, n, hx, unused);
+    return hx;
 }
 
 BRUMMEL_KERNEL_BODY void dotProduct2Body (const float* h, const float* x, const float* y, int n, float& hx, float& hy) noexcept
 {
-    v8 x0 = splat<v8> (0.0f), x1 = splat<v8> (0.0f), y0 = splat<v8> (0.0f), y1 = splat<v8> (0.0f);
-    int i = 0;
-
-    for (; i + 16 <= n; i += 16)
-    {
-        const v8 h0 = load<v8> (h + i), h1 = load<v8> (h + i + 8);
-        x0 += h0 * load<v8> (x + i);
-        x1 += h1 * load<v8> (x + i + 8);
-        y0 += h0 * load<v8> (y + i);
-        y1 += h1 * load<v8> (y + i + 8);
-    }
-
-    if (i < n)
-    {
-        const v8 h0 = load<v8> (h + i);
-        x0 += h0 * load<v8> (x + i);
-        y0 += h0 * load<v8> (y + i);
-    }
-
-    hx = sumLanes (x0 + x1);
-    hy = sumLanes (y0 + y1);
+    dot_product::span<true> (h, x, y, n, hx, hy);
 }
 
 BRUMMEL_KERNEL_BODY float maxAbsBody (const float* x, int n) noexcept
