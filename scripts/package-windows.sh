@@ -11,7 +11,8 @@ out=${2:-packages}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-"$root/scripts/apt-install-missing.sh" nsis zip
+# unzip for the test that checks the archive.
+"$root/scripts/apt-install-missing.sh" nsis zip unzip
 
 version=$(sed -n 's/^project(TheBrummel VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
