@@ -1,7 +1,7 @@
 #include "engine/input_convolution.h"
 
 #include "engine/convolution_stage.h"
-#include "engine/simd_kernels.h"
+#include "engine/head_convolution.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,6 +9,10 @@
 namespace
 {
 constexpr int H = InputConvolution::headLength;
+static_assert (H == simd::headConvolutionTaps, "the head runs the fixed-length kernel");
+
+// Room for this many chunks of input after the history before it is moved back.
+constexpr int chunksPerMove = 16;
 
 // After the head, stages that follow one another: each starts where the one before ends,
 // at a whole number of its own partitions. One stage of fifteen partitions of 128 measures
@@ -30,7 +34,7 @@ InputConvolution::InputConvolution()
         stages.push_back (std::make_unique<Stage> (stage.partitionSize, start / stage.partitionSize, stage.partitions));
         start += stage.partitionSize * stage.partitions;
     }
-    headKernel.assign (H, 0.0f);
+    headKernel.assign (H, SplattedTap {});
 }
 
 InputConvolution::~InputConvolution() = default;
@@ -38,8 +42,8 @@ InputConvolution::~InputConvolution() = default;
 void InputConvolution::prepare (const float* kernel, int newKernelLength, int numChannels)
 {
     kernelLength = std::max (newKernelLength, 0);
-    std::fill (headKernel.begin(), headKernel.end(), 0.0f);
-    std::copy (kernel, kernel + std::min (kernelLength, H), headKernel.begin());
+    for (int m = 0; m < H; ++m)
+        std::fill_n (headKernel[(size_t) m].lanes, 8, m < kernelLength ? kernel[m] : 0.0f);
 
     // Kernels longer than the stages reach are cut; the model's kernel fits exactly.
     for (auto& stage : stages)
@@ -51,8 +55,7 @@ void InputConvolution::prepare (const float* kernel, int newKernelLength, int nu
     channelStates.assign ((size_t) std::max (numChannels, 0), ChannelState {});
     for (auto& state : channelStates)
     {
-        state.recent.assign ((size_t) (2 * H - 1), 0.0f);
-        state.scratch.assign ((size_t) H, 0.0f);
+        state.input.assign ((size_t) (H - 1 + chunksPerMove * H), 0.0f);
     }
 
     reset();
@@ -61,7 +64,10 @@ void InputConvolution::prepare (const float* kernel, int newKernelLength, int nu
 void InputConvolution::reset()
 {
     for (auto& state : channelStates)
-        std::fill (state.recent.begin(), state.recent.end(), 0.0f);
+    {
+        std::fill (state.input.begin(), state.input.end(), 0.0f);
+        state.position = H - 1;
+    }
 
     for (auto& stage : stages)
         stage->reset();
@@ -84,16 +90,23 @@ void InputConvolution::process (float* const* channels, int numChannels, int num
             for (auto& stage : stages)
                 n = std::min (n, stage->samplesToBoundary (c));
 
+            if (state.position + n > (int) state.input.size())
+            {
+                std::memmove (state.input.data(), state.input.data() + state.position - (H - 1),
+                              sizeof (float) * (size_t) (H - 1));
+                state.position = H - 1;
+            }
+
+            // The chunk's input is kept in the history, so the output overwrites it in place.
             float* io = samples + done;
-            float* history = state.recent.data();
-            std::memcpy (history + H - 1, io, sizeof (float) * (size_t) n);
-            simd::directConvolution (headKernel.data(), H, history + H - 1, state.scratch.data(), n);
+            const float* in = state.input.data() + state.position;
+            std::memcpy (state.input.data() + state.position, io, sizeof (float) * (size_t) n);
+            simd::headConvolution (headKernel[0].lanes, in, io, n);
 
             for (auto& stage : stages)
-                stage->process (c, io, state.scratch.data(), n);
+                stage->process (c, in, io, n);
 
-            std::memcpy (io, state.scratch.data(), sizeof (float) * (size_t) n);
-            std::memmove (history, history + n, sizeof (float) * (size_t) (H - 1));
+            state.position += n;
             done += n;
         }
     }

@@ -38,12 +38,20 @@ public:
 private:
     struct ChannelState
     {
-        std::vector<float> recent; // the last headLength − 1 input samples, then the current chunk
-        std::vector<float> scratch;
+        // The input: headLength − 1 samples of history before position, where the current
+        // chunk goes. Moved back to the start only when full, so rarely.
+        std::vector<float> input;
+        int position = 0;
+    };
+
+    // A head tap for each of eight lanes, as the head's vector loop reads them.
+    struct alignas (32) SplattedTap
+    {
+        float lanes[8];
     };
 
     int kernelLength = 0;
-    std::vector<float> headKernel;
+    std::vector<SplattedTap> headKernel;
     std::vector<std::unique_ptr<Stage>> stages;
     std::vector<ChannelState> channelStates;
 };

@@ -1,4 +1,5 @@
 #include "engine/kernel_dispatch.h"
+#include "engine/head_convolution.h"
 #include "engine/simd_kernels.h"
 #include "test_support.h"
 
@@ -142,13 +143,23 @@ TEST (KernelDispatch, EveryCopyOfEachLoopGivesBitIdenticalResults)
         for (auto& x : *v)
             x = d (rng);
 
+    struct alignas (32) Splatted
+    {
+        float lanes[8];
+    };
+    std::vector<Splatted> splatted (simd::headConvolutionTaps);
+    for (size_t m = 0; m < splatted.size(); ++m)
+        std::fill_n (splatted[m].lanes, 8, a[m]);
+
     auto results = [&] (Copy copy) {
         std::vector<float> r;
         withCopy (copy, [&] {
-            for (int n : { 1, 7, 8, 15, 16, 31, 32, 33, 100, 1115 })
+            for (int n : { 1, 7, 8, 15, 16, 31, 32, 33, 48, 100, 128, 1115 })
             {
                 std::vector<float> out ((size_t) n), re (b.begin(), b.begin() + n), im (c.begin(), c.begin() + n);
                 simd::directConvolution (a.data(), 128, e.data() + 200, out.data(), n);
+                r.insert (r.end(), out.begin(), out.end());
+                simd::headConvolution (splatted.data()->lanes, e.data() + 200, out.data(), n);
                 r.insert (r.end(), out.begin(), out.end());
                 simd::complexMultiplyAccumulate (re.data(), im.data(), a.data(), b.data(), c.data(), e.data(), n);
                 r.insert (r.end(), re.begin(), re.end());
