@@ -5,75 +5,84 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace
 {
-// FFTW's planner is not thread-safe, and hosts create instances on several threads.
-std::mutex& plannerMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
 using vector_ops::load;
 using vector_ops::store;
 using vector_ops::v8;
 
-// acc += x · h over n floats of interleaved complex values, h as (re re) then (−im im):
-// the real part x.re · h.re − x.im · h.im, the imaginary part x.im · h.re + x.re · h.im.
-BRUMMEL_KERNEL_BODY void spectrumProductBody (float* acc, const float* x, const float* hRe, const float* hIm, int n) noexcept
+// acc = Σ x[j] · h[j] over the partitions j in order, for planar spectra of bins + 1
+// values (bins a multiple of 16): x[j] points at a spectrum, h at partition 0's, the next
+// ones follow 2 · stride apart. Each block of bins stays in registers across all
+// partitions and is stored once.
+BRUMMEL_KERNEL_BODY void spectrumProductsBody (const float* const* x, const float* h, int partitions, int stride,
+                                               float* acc, int bins) noexcept
 {
-    int i = 0;
-
-    for (; i + 8 <= n; i += 8)
+    // Two blocks at a time: four independent sums hide the latency of the additions.
+    for (int k = 0; k < bins; k += 16)
     {
-        const v8 v = load<v8> (x + i);
-        const v8 swapped = __builtin_shufflevector (v, v, 1, 0, 3, 2, 5, 4, 7, 6);
-        store (acc + i, load<v8> (acc + i) + (v * load<v8> (hRe + i) + swapped * load<v8> (hIm + i)));
+        v8 re0 = {}, im0 = {}, re1 = {}, im1 = {};
+
+        for (int j = 0; j < partitions; ++j)
+        {
+            const float* xj = x[j] + k;
+            const float* hj = h + 2 * stride * j + k;
+            const v8 xr0 = load<v8> (xj), xi0 = load<v8> (xj + stride);
+            const v8 hr0 = load<v8> (hj), hi0 = load<v8> (hj + stride);
+            const v8 xr1 = load<v8> (xj + 8), xi1 = load<v8> (xj + stride + 8);
+            const v8 hr1 = load<v8> (hj + 8), hi1 = load<v8> (hj + stride + 8);
+            const v8 pr0 = xr0 * hr0 - xi0 * hi0, pi0 = xi0 * hr0 + xr0 * hi0;
+            const v8 pr1 = xr1 * hr1 - xi1 * hi1, pi1 = xi1 * hr1 + xr1 * hi1;
+            re0 = j == 0 ? pr0 : re0 + pr0;
+            im0 = j == 0 ? pi0 : im0 + pi0;
+            re1 = j == 0 ? pr1 : re1 + pr1;
+            im1 = j == 0 ? pi1 : im1 + pi1;
+        }
+
+        store (acc + k, re0);
+        store (acc + stride + k, im0);
+        store (acc + k + 8, re1);
+        store (acc + stride + k + 8, im1);
     }
 
-    for (; i < n; i += 2)
+    float accRe = 0.0f, accIm = 0.0f;
+    for (int j = 0; j < partitions; ++j)
     {
-        const float re = x[i], im = x[i + 1];
-        acc[i] = acc[i] + (re * hRe[i] + im * hIm[i]);
-        acc[i + 1] = acc[i + 1] + (im * hRe[i + 1] + re * hIm[i + 1]);
+        const float* xj = x[j] + bins;
+        const float* hj = h + 2 * stride * j + bins;
+        const float re = xj[0] * hj[0] - xj[stride] * hj[stride], im = xj[stride] * hj[0] + xj[0] * hj[stride];
+        accRe = j == 0 ? re : accRe + re;
+        accIm = j == 0 ? im : accIm + im;
     }
+    acc[bins] = accRe;
+    acc[stride + bins] = accIm;
 }
 
-BRUMMEL_KERNEL_COPIES (void, spectrumProduct, (float* acc, const float* x, const float* hRe, const float* hIm, int n),
-                       (acc, x, hRe, hIm, n))
+BRUMMEL_KERNEL_COPIES (void, spectrumProducts,
+                       (const float* const* x, const float* h, int partitions, int stride, float* acc, int bins),
+                       (x, h, partitions, stride, acc, bins))
 } // namespace
 
 InputConvolution::Stage::Stage (int partitionLength, int firstPartitionIndex, int numPartitions)
     : partitionSize (partitionLength), firstPartition (firstPartitionIndex), partitionCount (numPartitions),
-      spectrumBins (partitionLength + 1)
+      slots (firstPartitionIndex + numPartitions - 1), spectrumStride ((partitionLength + 1 + 7) / 8 * 8),
+      transform (2 * partitionLength)
 {
-    std::lock_guard<std::mutex> lock (plannerMutex());
-
-    // Every buffer comes from FFTW's allocator, so the plans made on these run on any of them.
-    float* time = allocate (2 * partitionSize);
-    accumulator = reinterpret_cast<fftwf_complex*> (allocate (2 * spectrumBins));
-    forward = fftwf_plan_dft_r2c_1d (2 * partitionSize, time, accumulator, FFTW_ESTIMATE);
-    inverse = fftwf_plan_dft_c2r_1d (2 * partitionSize, accumulator, time, FFTW_ESTIMATE);
-
-    kernelSpectra.resize ((size_t) partitionCount);
-    for (auto& s : kernelSpectra)
-        s = allocate (4 * spectrumBins);
+    kernelSpectra = allocate (2 * spectrumStride * partitionCount);
+    accumulator = allocate (2 * spectrumStride);
+    sources.resize ((size_t) partitionCount);
 }
 
 InputConvolution::Stage::~Stage()
 {
-    std::lock_guard<std::mutex> lock (plannerMutex());
-    fftwf_destroy_plan (forward);
-    fftwf_destroy_plan (inverse);
-
     for (auto* p : allocations)
         fftwf_free (p);
 }
 
 float* InputConvolution::Stage::allocate (int n)
 {
+    // From FFTW's allocator, as the plans expect of the transforms' time buffers.
     auto* p = fftwf_alloc_real ((size_t) n);
     std::fill (p, p + n, 0.0f);
     allocations.push_back (p);
@@ -82,32 +91,22 @@ float* InputConvolution::Stage::allocate (int n)
 
 void InputConvolution::Stage::setKernel (const float* kernel, int kernelLength)
 {
-    // Transform buffers from FFTW's allocator, as the plans expect.
     float* padded = fftwf_alloc_real ((size_t) (2 * partitionSize));
-    fftwf_complex* spectrum = fftwf_alloc_complex ((size_t) spectrumBins);
 
     for (int j = 0; j < partitionCount; ++j)
     {
-        // The inverse transform's 1 / 2P is folded into the kernel spectra.
+        // Both forward transforms' factor 2 and the inverse's 2P are folded into the
+        // kernel spectra.
         std::fill (padded, padded + 2 * partitionSize, 0.0f);
         const int start = (firstPartition + j) * partitionSize;
 
         for (int m = 0; m < partitionSize && start + m < kernelLength; ++m)
-            padded[m] = kernel[start + m] / (float) (2 * partitionSize);
+            padded[m] = kernel[start + m] / (float) (8 * partitionSize);
 
-        fftwf_execute_dft_r2c (forward, padded, spectrum);
-        float* re = kernelSpectra[(size_t) j];
-        float* im = re + 2 * spectrumBins;
-
-        for (int k = 0; k < spectrumBins; ++k)
-        {
-            re[2 * k] = re[2 * k + 1] = spectrum[k][0];
-            im[2 * k] = -spectrum[k][1];
-            im[2 * k + 1] = spectrum[k][1];
-        }
+        float* re = kernelSpectra + 2 * spectrumStride * j;
+        transform.forward (padded, re, re + spectrumStride);
     }
 
-    fftwf_free (spectrum);
     fftwf_free (padded);
 }
 
@@ -119,9 +118,6 @@ void InputConvolution::Stage::setNumChannels (int numChannels)
 
     channels.resize ((size_t) numChannels);
 
-    // A spectrum ring as deep as the farthest partition reaches back.
-    const int slots = firstPartition + partitionCount - 1;
-
     for (auto& ch : channels)
     {
         if (ch.frame != nullptr)
@@ -129,9 +125,7 @@ void InputConvolution::Stage::setNumChannels (int numChannels)
 
         ch.frame = allocate (2 * partitionSize);
         ch.result = allocate (2 * partitionSize);
-        ch.history.resize ((size_t) slots);
-        for (auto& s : ch.history)
-            s = reinterpret_cast<fftwf_complex*> (allocate (2 * spectrumBins));
+        ch.history = allocate (2 * spectrumStride * slots);
     }
 }
 
@@ -141,8 +135,7 @@ void InputConvolution::Stage::reset() noexcept
     {
         std::fill (ch.frame, ch.frame + 2 * partitionSize, 0.0f);
         std::fill (ch.result, ch.result + 2 * partitionSize, 0.0f);
-        for (auto* s : ch.history)
-            std::fill (&s[0][0], &s[0][0] + 2 * spectrumBins, 0.0f);
+        std::fill (ch.history, ch.history + 2 * spectrumStride * slots, 0.0f);
         ch.newest = 0;
         ch.position = 0;
     }
@@ -171,25 +164,21 @@ void InputConvolution::Stage::process (int c, const float* in, float* out, int n
 void InputConvolution::Stage::completePartition (Channel& ch) noexcept
 {
     ch.position = 0;
-    const int slots = (int) ch.history.size();
     ch.newest = (ch.newest + 1) % slots;
 
     // Spectrum of the frame that just completed, straight into its slot.
-    fftwf_execute_dft_r2c (forward, ch.frame, ch.history[(size_t) ch.newest]);
+    float* newest = ch.history + 2 * spectrumStride * ch.newest;
+    transform.forward (ch.frame, newest, newest + spectrumStride);
 
     // The next partition's output: kernel partition J meets the frame completed J − 1
     // partitions ago.
-    float* acc = &accumulator[0][0];
-    std::fill (acc, acc + 2 * spectrumBins, 0.0f);
-
     for (int j = 0; j < partitionCount; ++j)
     {
         const int back = firstPartition + j - 1;
-        const float* x = &ch.history[(size_t) ((ch.newest - back + slots) % slots)][0][0];
-        const float* h = kernelSpectra[(size_t) j];
-        spectrumProduct (acc, x, h, h + 2 * spectrumBins, 2 * spectrumBins);
+        sources[(size_t) j] = ch.history + 2 * spectrumStride * ((ch.newest - back + slots) % slots);
     }
 
-    fftwf_execute_dft_c2r (inverse, accumulator, ch.result);
+    spectrumProducts (sources.data(), kernelSpectra, partitionCount, spectrumStride, accumulator, partitionSize);
+    transform.inverse (accumulator, accumulator + spectrumStride, ch.result);
     std::memmove (ch.frame, ch.frame + partitionSize, sizeof (float) * (size_t) partitionSize);
 }

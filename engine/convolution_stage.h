@@ -1,16 +1,15 @@
 #pragma once
 
 #include "engine/input_convolution.h"
-
-#include <fftw3.h>
+#include "engine/real_transform.h"
 
 // One uniformly partitioned overlap-save convolver for the kernel taps
 // [partitionSize · firstPartition, partitionSize · (firstPartition + partitionCount)).
 // With firstPartition ≥ 1 the output for a partition only needs input from earlier
 // partitions, so it is ready before its first sample is due.
 //
-// The transforms read and write the stage's own buffers in FFTW's interleaved layout, so
-// nothing is copied between them and the spectrum products.
+// Spectra are planar (real parts, then imaginary parts, spectrumStride apart), so the
+// products run on whole vectors without shuffles.
 class InputConvolution::Stage
 {
 public:
@@ -33,9 +32,9 @@ public:
 private:
     struct Channel
     {
-        float* frame = nullptr;  // previous and current partition, 2P samples
-        float* result = nullptr; // the inverse transform; its second half is this stage's output for the current partition
-        std::vector<fftwf_complex*> history;
+        float* frame = nullptr;   // previous and current partition, 2P samples
+        float* result = nullptr;  // the inverse transform; its second half is this stage's output for the current partition
+        float* history = nullptr; // a ring of the latest frames' spectra, one slot each
         int newest = 0;
         int position = 0;
     };
@@ -46,15 +45,15 @@ private:
     const int partitionSize;  // samples per partition; the transforms are twice as long
     const int firstPartition; // the kernel partition this stage starts at
     const int partitionCount; // how many consecutive partitions it computes
-    const int spectrumBins;   // partitionSize + 1 complex values of a real transform
+    const int slots;          // spectra in a channel's ring: as far as the farthest partition reaches back
+    const int spectrumStride; // partitionSize + 1 values of each part, rounded up to whole vectors
 
-    fftwf_plan forward = nullptr;
-    fftwf_plan inverse = nullptr;
+    RealTransform transform;
 
-    // Per kernel partition: its spectrum's real parts, each twice (re re), then its
-    // imaginary parts as (−im im), ready for products with interleaved spectra.
-    std::vector<float*> kernelSpectra;
+    // The kernel partitions' spectra, one after another, scaled for the transforms.
+    float* kernelSpectra = nullptr;
     std::vector<Channel> channels;
-    fftwf_complex* accumulator = nullptr;
+    std::vector<const float*> sources; // per kernel partition, the spectrum it meets
+    float* accumulator = nullptr;
     std::vector<float*> allocations;
 };

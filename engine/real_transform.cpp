@@ -1,0 +1,123 @@
+#include "engine/real_transform.h"
+
+#include "engine/kernel_dispatch.h"
+#include "engine/vector_ops.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace
+{
+using vector_ops::load;
+using vector_ops::store;
+using vector_ops::v8;
+
+// FFTW's planner is not thread-safe, and hosts create instances on several threads.
+std::mutex& plannerMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+// Z = DFT of z[n] = x[2n] + i x[2n + 1] (half + 1 points, Z[half] = Z[0]) to twice the real
+// spectrum X: 2 X[k] = (Z[k] + Z*[half − k]) − i W^k (Z[k] − Z*[half − k]), W = e^(−iπ / half).
+BRUMMEL_KERNEL_BODY void splitSpectrumBody (const float* z, const float* cosines, const float* sines, float* re,
+                                            float* im, int half) noexcept
+{
+    for (int k = 0; k < half; k += 8)
+    {
+        const v8 a = load<v8> (z + 2 * k), b = load<v8> (z + 2 * k + 8);
+        const v8 zr = __builtin_shufflevector (a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+        const v8 zi = __builtin_shufflevector (a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+
+        // Z[half − k … half − k − 7], in the lanes of k … k + 7.
+        const float* mirror = z + 2 * (half - k - 7);
+        const v8 c = load<v8> (mirror), d = load<v8> (mirror + 8);
+        const v8 mr = __builtin_shufflevector (c, d, 14, 12, 10, 8, 6, 4, 2, 0);
+        const v8 mi = __builtin_shufflevector (c, d, 15, 13, 11, 9, 7, 5, 3, 1);
+
+        const v8 er = zr + mr, ei = zi - mi;
+        const v8 orr = zi + mi, oi = mr - zr;
+        const v8 wr = load<v8> (cosines + k), wi = load<v8> (sines + k);
+        store (re + k, er + (wr * orr - wi * oi));
+        store (im + k, ei + (wr * oi + wi * orr));
+    }
+
+    re[half] = (z[0] + z[0]) - (z[1] + z[1]);
+    im[half] = 0.0f;
+}
+
+// The reverse: from the real spectrum Y (half + 1 points) to the DFT of
+// y[2n] + i y[2n + 1], times two: (Y[k] + Y*[half − k]) + i W^−k (Y[k] − Y*[half − k]).
+BRUMMEL_KERNEL_BODY void joinSpectrumBody (const float* re, const float* im, const float* cosines, const float* sines,
+                                           float* z, int half) noexcept
+{
+    for (int k = 0; k < half; k += 8)
+    {
+        const v8 ar = load<v8> (re + k), ai = load<v8> (im + k);
+        const v8 r = load<v8> (re + half - k - 7), i = load<v8> (im + half - k - 7);
+        const v8 rr = __builtin_shufflevector (r, r, 7, 6, 5, 4, 3, 2, 1, 0);
+        const v8 ri = __builtin_shufflevector (i, i, 7, 6, 5, 4, 3, 2, 1, 0);
+
+        const v8 er = ar + rr, ei = ai - ri;
+        const v8 dr = ar - rr, di = ai + ri;
+        const v8 wr = load<v8> (cosines + k), wi = load<v8> (sines + k);
+        const v8 orr = dr * wr + di * wi, oi = di * wr - dr * wi;
+        const v8 outR = er - oi, outI = ei + orr;
+        store (z + 2 * k, __builtin_shufflevector (outR, outI, 0, 8, 1, 9, 2, 10, 3, 11));
+        store (z + 2 * k + 8, __builtin_shufflevector (outR, outI, 4, 12, 5, 13, 6, 14, 7, 15));
+    }
+}
+
+BRUMMEL_KERNEL_COPIES (void, splitSpectrum,
+                       (const float* z, const float* cosines, const float* sines, float* re, float* im, int half),
+                       (z, cosines, sines, re, im, half))
+BRUMMEL_KERNEL_COPIES (void, joinSpectrum,
+                       (const float* re, const float* im, const float* cosines, const float* sines, float* z, int half),
+                       (re, im, cosines, sines, z, half))
+} // namespace
+
+RealTransform::RealTransform (int size) : half (size / 2)
+{
+    std::lock_guard<std::mutex> lock (plannerMutex());
+
+    auto* time = fftwf_alloc_complex ((size_t) half);
+    spectrum = fftwf_alloc_complex ((size_t) half + 1);
+    forwardPlan = fftwf_plan_dft_1d (half, time, spectrum, FFTW_FORWARD, FFTW_ESTIMATE);
+    inversePlan = fftwf_plan_dft_1d (half, spectrum, time, FFTW_BACKWARD, FFTW_ESTIMATE);
+    fftwf_free (time);
+
+    cosines = fftwf_alloc_real ((size_t) half);
+    sines = fftwf_alloc_real ((size_t) half);
+    const double pi = 3.14159265358979323846;
+    for (int k = 0; k < half; ++k)
+    {
+        cosines[k] = (float) std::cos (pi * k / half);
+        sines[k] = (float) -std::sin (pi * k / half);
+    }
+}
+
+RealTransform::~RealTransform()
+{
+    std::lock_guard<std::mutex> lock (plannerMutex());
+    fftwf_destroy_plan (forwardPlan);
+    fftwf_destroy_plan (inversePlan);
+    fftwf_free (spectrum);
+    fftwf_free (cosines);
+    fftwf_free (sines);
+}
+
+void RealTransform::forward (const float* time, float* re, float* im) noexcept
+{
+    // The complex transform of size N / 2 keeps its input.
+    fftwf_execute_dft (forwardPlan, reinterpret_cast<fftwf_complex*> (const_cast<float*> (time)), spectrum);
+    spectrum[half][0] = spectrum[0][0];
+    spectrum[half][1] = spectrum[0][1];
+    splitSpectrum (&spectrum[0][0], cosines, sines, re, im, half);
+}
+
+void RealTransform::inverse (const float* re, const float* im, float* time) noexcept
+{
+    joinSpectrum (re, im, cosines, sines, &spectrum[0][0], half);
+    fftwf_execute_dft (inversePlan, spectrum, reinterpret_cast<fftwf_complex*> (time));
+}
