@@ -12,26 +12,29 @@ using vector_ops::load;
 using vector_ops::store;
 using vector_ops::v8;
 
-// acc = Σ x[j] · h[j] over the partitions j in order, for planar spectra of bins + 1
-// values (bins a multiple of 16): x[j] points at a spectrum, h at partition 0's, the next
-// ones follow 2 · stride apart. Each block of bins stays in registers across all
-// partitions and is stored once.
-BRUMMEL_KERNEL_BODY void spectrumProductsBody (const float* const* x, const float* h, int partitions, int stride,
-                                               float* acc, int bins) noexcept
+// acc = Σ x[slot[j]] · h[j] over the partitions j in order. Spectra are in tiles of
+// eight bins' real then imaginary parts (real_transform.h), tile-major: tile b of slot s
+// at x + 16 (b · slots + s), of kernel partition j at h + 16 (b · partitions + j), so one
+// bin block's data for all partitions lie together; the last bins follow all tiles. Two
+// blocks at a time stay in registers across all partitions (four independent sums hide
+// the additions' latency) and are stored once.
+BRUMMEL_KERNEL_BODY void spectrumProductsBody (const float* x, const int* slot, int slots, const float* h, int partitions,
+                                               float* acc, int blocks) noexcept
 {
-    // Two blocks at a time: four independent sums hide the latency of the additions.
-    for (int k = 0; k < bins; k += 16)
+    for (int b = 0; b < blocks; b += 2)
     {
+        const float* xb = x + 16 * b * slots;
+        const float* hb = h + 16 * b * partitions;
         v8 re0 = {}, im0 = {}, re1 = {}, im1 = {};
 
         for (int j = 0; j < partitions; ++j)
         {
-            const float* xj = x[j] + k;
-            const float* hj = h + 2 * stride * j + k;
-            const v8 xr0 = load<v8> (xj), xi0 = load<v8> (xj + stride);
-            const v8 hr0 = load<v8> (hj), hi0 = load<v8> (hj + stride);
-            const v8 xr1 = load<v8> (xj + 8), xi1 = load<v8> (xj + stride + 8);
-            const v8 hr1 = load<v8> (hj + 8), hi1 = load<v8> (hj + stride + 8);
+            const float* x0 = xb + 16 * slot[j];
+            const float* x1 = x0 + 16 * slots;
+            const float* h0 = hb + 16 * j;
+            const float* h1 = h0 + 16 * partitions;
+            const v8 xr0 = load<v8> (x0), xi0 = load<v8> (x0 + 8), hr0 = load<v8> (h0), hi0 = load<v8> (h0 + 8);
+            const v8 xr1 = load<v8> (x1), xi1 = load<v8> (x1 + 8), hr1 = load<v8> (h1), hi1 = load<v8> (h1 + 8);
             const v8 pr0 = xr0 * hr0 - xi0 * hi0, pi0 = xi0 * hr0 + xr0 * hi0;
             const v8 pr1 = xr1 * hr1 - xi1 * hi1, pi1 = xi1 * hr1 + xr1 * hi1;
             re0 = j == 0 ? pr0 : re0 + pr0;
@@ -40,37 +43,39 @@ BRUMMEL_KERNEL_BODY void spectrumProductsBody (const float* const* x, const floa
             im1 = j == 0 ? pi1 : im1 + pi1;
         }
 
-        store (acc + k, re0);
-        store (acc + stride + k, im0);
-        store (acc + k + 8, re1);
-        store (acc + stride + k + 8, im1);
+        store (acc + 16 * b, re0);
+        store (acc + 16 * b + 8, im0);
+        store (acc + 16 * b + 16, re1);
+        store (acc + 16 * b + 24, im1);
     }
 
+    const float* xLast = x + 16 * blocks * slots;
+    const float* hLast = h + 16 * blocks * partitions;
     float accRe = 0.0f, accIm = 0.0f;
     for (int j = 0; j < partitions; ++j)
     {
-        const float* xj = x[j] + bins;
-        const float* hj = h + 2 * stride * j + bins;
-        const float re = xj[0] * hj[0] - xj[stride] * hj[stride], im = xj[stride] * hj[0] + xj[0] * hj[stride];
+        const float* xj = xLast + 2 * slot[j];
+        const float* hj = hLast + 2 * j;
+        const float re = xj[0] * hj[0] - xj[1] * hj[1], im = xj[1] * hj[0] + xj[0] * hj[1];
         accRe = j == 0 ? re : accRe + re;
         accIm = j == 0 ? im : accIm + im;
     }
-    acc[bins] = accRe;
-    acc[stride + bins] = accIm;
+    acc[16 * blocks] = accRe;
+    acc[16 * blocks + 1] = accIm;
 }
 
 BRUMMEL_KERNEL_COPIES (void, spectrumProducts,
-                       (const float* const* x, const float* h, int partitions, int stride, float* acc, int bins),
-                       (x, h, partitions, stride, acc, bins))
+                       (const float* x, const int* slot, int slots, const float* h, int partitions, float* acc,
+                        int blocks),
+                       (x, slot, slots, h, partitions, acc, blocks))
 } // namespace
 
 InputConvolution::Stage::Stage (int partitionLength, int firstPartitionIndex, int numPartitions)
     : partitionSize (partitionLength), firstPartition (firstPartitionIndex), partitionCount (numPartitions),
-      slots (firstPartitionIndex + numPartitions - 1), spectrumStride ((partitionLength + 1 + 7) / 8 * 8),
-      transform (2 * partitionLength)
+      slots (firstPartitionIndex + numPartitions - 1), blocks (partitionLength / 8), transform (2 * partitionLength)
 {
-    kernelSpectra = allocate (2 * spectrumStride * partitionCount);
-    accumulator = allocate (2 * spectrumStride);
+    kernelSpectra = allocate (spectraSize (partitionCount));
+    accumulator = allocate (spectraSize (1));
     sources.resize ((size_t) partitionCount);
 }
 
@@ -78,6 +83,11 @@ InputConvolution::Stage::~Stage()
 {
     for (auto* p : allocations)
         fftwf_free (p);
+}
+
+int InputConvolution::Stage::spectraSize (int count) const noexcept
+{
+    return (16 * blocks + 2) * count;
 }
 
 float* InputConvolution::Stage::allocate (int n)
@@ -103,8 +113,8 @@ void InputConvolution::Stage::setKernel (const float* kernel, int kernelLength)
         for (int m = 0; m < partitionSize && start + m < kernelLength; ++m)
             padded[m] = kernel[start + m] / (float) (8 * partitionSize);
 
-        float* re = kernelSpectra + 2 * spectrumStride * j;
-        transform.forward (padded, re, re + spectrumStride);
+        transform.forward (padded, kernelSpectra + 16 * j, 16 * partitionCount,
+                           kernelSpectra + 16 * blocks * partitionCount + 2 * j);
     }
 
     fftwf_free (padded);
@@ -125,7 +135,7 @@ void InputConvolution::Stage::setNumChannels (int numChannels)
 
         ch.frame = allocate (2 * partitionSize);
         ch.result = allocate (2 * partitionSize);
-        ch.history = allocate (2 * spectrumStride * slots);
+        ch.history = allocate (spectraSize (slots));
     }
 }
 
@@ -135,7 +145,7 @@ void InputConvolution::Stage::reset() noexcept
     {
         std::fill (ch.frame, ch.frame + 2 * partitionSize, 0.0f);
         std::fill (ch.result, ch.result + 2 * partitionSize, 0.0f);
-        std::fill (ch.history, ch.history + 2 * spectrumStride * slots, 0.0f);
+        std::fill (ch.history, ch.history + spectraSize (slots), 0.0f);
         ch.newest = 0;
         ch.position = 0;
     }
@@ -167,18 +177,17 @@ void InputConvolution::Stage::completePartition (Channel& ch) noexcept
     ch.newest = (ch.newest + 1) % slots;
 
     // Spectrum of the frame that just completed, straight into its slot.
-    float* newest = ch.history + 2 * spectrumStride * ch.newest;
-    transform.forward (ch.frame, newest, newest + spectrumStride);
+    transform.forward (ch.frame, ch.history + 16 * ch.newest, 16 * slots, ch.history + 16 * blocks * slots + 2 * ch.newest);
 
     // The next partition's output: kernel partition J meets the frame completed J − 1
     // partitions ago.
     for (int j = 0; j < partitionCount; ++j)
     {
         const int back = firstPartition + j - 1;
-        sources[(size_t) j] = ch.history + 2 * spectrumStride * ((ch.newest - back + slots) % slots);
+        sources[(size_t) j] = (ch.newest - back + slots) % slots;
     }
 
-    spectrumProducts (sources.data(), kernelSpectra, partitionCount, spectrumStride, accumulator, partitionSize);
-    transform.inverse (accumulator, accumulator + spectrumStride, ch.result);
+    spectrumProducts (ch.history, sources.data(), slots, kernelSpectra, partitionCount, accumulator, blocks);
+    transform.inverse (accumulator, 16, accumulator + 16 * blocks, ch.result);
     std::memmove (ch.frame, ch.frame + partitionSize, sizeof (float) * (size_t) partitionSize);
 }

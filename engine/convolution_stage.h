@@ -8,8 +8,9 @@
 // With firstPartition ≥ 1 the output for a partition only needs input from earlier
 // partitions, so it is ready before its first sample is due.
 //
-// Spectra are planar (real parts, then imaginary parts, spectrumStride apart), so the
-// products run on whole vectors without shuffles.
+// Spectra are planar, in tiles of eight bins (real_transform.h), so the products run on
+// whole vectors without shuffles. Several spectra (the kernel's partitions, a channel's
+// ring) are stored tile-major, so the products read one bin block of all of them together.
 class InputConvolution::Stage
 {
 public:
@@ -34,26 +35,27 @@ private:
     {
         float* frame = nullptr;   // previous and current partition, 2P samples
         float* result = nullptr;  // the inverse transform; its second half is this stage's output for the current partition
-        float* history = nullptr; // a ring of the latest frames' spectra, one slot each
+        float* history = nullptr; // a ring of the latest frames' spectra, one slot each, tile-major
         int newest = 0;
         int position = 0;
     };
 
     void completePartition (Channel& ch) noexcept;
     float* allocate (int count);
+    int spectraSize (int count) const noexcept; // floats for count spectra
 
     const int partitionSize;  // samples per partition; the transforms are twice as long
     const int firstPartition; // the kernel partition this stage starts at
     const int partitionCount; // how many consecutive partitions it computes
     const int slots;          // spectra in a channel's ring: as far as the farthest partition reaches back
-    const int spectrumStride; // partitionSize + 1 values of each part, rounded up to whole vectors
+    const int blocks;         // tiles of eight bins in a spectrum, besides the last bin
 
     RealTransform transform;
 
-    // The kernel partitions' spectra, one after another, scaled for the transforms.
+    // The kernel partitions' spectra, tile-major, scaled for the transforms.
     float* kernelSpectra = nullptr;
     std::vector<Channel> channels;
-    std::vector<const float*> sources; // per kernel partition, the spectrum it meets
+    std::vector<int> sources; // per kernel partition, the ring slot it meets
     float* accumulator = nullptr;
     std::vector<float*> allocations;
 };

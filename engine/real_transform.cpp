@@ -21,8 +21,8 @@ std::mutex& plannerMutex()
 
 // Z = DFT of z[n] = x[2n] + i x[2n + 1] (half + 1 points, Z[half] = Z[0]) to twice the real
 // spectrum X: 2 X[k] = (Z[k] + Z*[half − k]) − i W^k (Z[k] − Z*[half − k]), W = e^(−iπ / half).
-BRUMMEL_KERNEL_BODY void splitSpectrumBody (const float* z, const float* cosines, const float* sines, float* re,
-                                            float* im, int half) noexcept
+BRUMMEL_KERNEL_BODY void splitSpectrumBody (const float* z, const float* cosines, const float* sines, float* blocks,
+                                            int blockStride, float* last, int half) noexcept
 {
     for (int k = 0; k < half; k += 8)
     {
@@ -39,25 +39,36 @@ BRUMMEL_KERNEL_BODY void splitSpectrumBody (const float* z, const float* cosines
         const v8 er = zr + mr, ei = zi - mi;
         const v8 orr = zi + mi, oi = mr - zr;
         const v8 wr = load<v8> (cosines + k), wi = load<v8> (sines + k);
-        store (re + k, er + (wr * orr - wi * oi));
-        store (im + k, ei + (wr * oi + wi * orr));
+        float* block = blocks + k / 8 * blockStride;
+        store (block, er + (wr * orr - wi * oi));
+        store (block + 8, ei + (wr * oi + wi * orr));
     }
 
-    re[half] = (z[0] + z[0]) - (z[1] + z[1]);
-    im[half] = 0.0f;
+    last[0] = (z[0] + z[0]) - (z[1] + z[1]);
+    last[1] = 0.0f;
 }
 
 // The reverse: from the real spectrum Y (half + 1 points) to the DFT of
 // y[2n] + i y[2n + 1], times two: (Y[k] + Y*[half − k]) + i W^−k (Y[k] − Y*[half − k]).
-BRUMMEL_KERNEL_BODY void joinSpectrumBody (const float* re, const float* im, const float* cosines, const float* sines,
-                                           float* z, int half) noexcept
+BRUMMEL_KERNEL_BODY void joinSpectrumBody (const float* blocks, int blockStride, const float* last, const float* cosines,
+                                           const float* sines, float* z, int half) noexcept
 {
-    for (int k = 0; k < half; k += 8)
+    const int count = half / 8;
+
+    for (int b = 0; b < count; ++b)
     {
-        const v8 ar = load<v8> (re + k), ai = load<v8> (im + k);
-        const v8 r = load<v8> (re + half - k - 7), i = load<v8> (im + half - k - 7);
-        const v8 rr = __builtin_shufflevector (r, r, 7, 6, 5, 4, 3, 2, 1, 0);
-        const v8 ri = __builtin_shufflevector (i, i, 7, 6, 5, 4, 3, 2, 1, 0);
+        const int k = 8 * b;
+        const float* block = blocks + b * blockStride;
+        const v8 ar = load<v8> (block), ai = load<v8> (block + 8);
+
+        // Y[half − k − l] for the lanes l: lane 0 from block count − b (the last bin for
+        // b = 0), the others from block count − b − 1 backwards.
+        const float* below = blocks + (count - b - 1) * blockStride;
+        const v8 lastRe = { last[0] }, lastIm = { last[1] };
+        const v8 aboveRe = b == 0 ? lastRe : load<v8> (below + blockStride);
+        const v8 aboveIm = b == 0 ? lastIm : load<v8> (below + blockStride + 8);
+        const v8 rr = __builtin_shufflevector (load<v8> (below), aboveRe, 8, 7, 6, 5, 4, 3, 2, 1);
+        const v8 ri = __builtin_shufflevector (load<v8> (below + 8), aboveIm, 8, 7, 6, 5, 4, 3, 2, 1);
 
         const v8 er = ar + rr, ei = ai - ri;
         const v8 dr = ar - rr, di = ai + ri;
@@ -70,11 +81,13 @@ BRUMMEL_KERNEL_BODY void joinSpectrumBody (const float* re, const float* im, con
 }
 
 BRUMMEL_KERNEL_COPIES (void, splitSpectrum,
-                       (const float* z, const float* cosines, const float* sines, float* re, float* im, int half),
-                       (z, cosines, sines, re, im, half))
+                       (const float* z, const float* cosines, const float* sines, float* blocks, int blockStride,
+                        float* last, int half),
+                       (z, cosines, sines, blocks, blockStride, last, half))
 BRUMMEL_KERNEL_COPIES (void, joinSpectrum,
-                       (const float* re, const float* im, const float* cosines, const float* sines, float* z, int half),
-                       (re, im, cosines, sines, z, half))
+                       (const float* blocks, int blockStride, const float* last, const float* cosines,
+                        const float* sines, float* z, int half),
+                       (blocks, blockStride, last, cosines, sines, z, half))
 } // namespace
 
 RealTransform::RealTransform (int size) : half (size / 2)
@@ -107,17 +120,17 @@ RealTransform::~RealTransform()
     fftwf_free (sines);
 }
 
-void RealTransform::forward (const float* time, float* re, float* im) noexcept
+void RealTransform::forward (const float* time, float* blocks, int blockStride, float* last) noexcept
 {
     // The complex transform of size N / 2 keeps its input.
     fftwf_execute_dft (forwardPlan, reinterpret_cast<fftwf_complex*> (const_cast<float*> (time)), spectrum);
     spectrum[half][0] = spectrum[0][0];
     spectrum[half][1] = spectrum[0][1];
-    splitSpectrum (&spectrum[0][0], cosines, sines, re, im, half);
+    splitSpectrum (&spectrum[0][0], cosines, sines, blocks, blockStride, last, half);
 }
 
-void RealTransform::inverse (const float* re, const float* im, float* time) noexcept
+void RealTransform::inverse (const float* blocks, int blockStride, const float* last, float* time) noexcept
 {
-    joinSpectrum (re, im, cosines, sines, &spectrum[0][0], half);
+    joinSpectrum (blocks, blockStride, last, cosines, sines, &spectrum[0][0], half);
     fftwf_execute_dft (inversePlan, spectrum, reinterpret_cast<fftwf_complex*> (time));
 }

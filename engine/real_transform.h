@@ -2,9 +2,10 @@
 
 #include <fftw3.h>
 
-// The transform of N real samples (N a multiple of 16) and back, with the spectrum in two
-// planar arrays of N / 2 + 1 values each, real parts and imaginary parts, as the spectrum
-// products read them. FFTW runs the complex transform of N / 2 points (its real transforms
+// The transform of N real samples (N a multiple of 16) and back, with the spectrum planar
+// as the spectrum products read it: bins in blocks of eight, block b's real parts at
+// blocks + b · blockStride and its imaginary parts eight floats further; the last bin
+// (N / 2) apart, at last[0] and last[1]. FFTW runs the complex transform of N / 2 points (its real transforms
 // of this size come out about twice as slow); the split into the real spectrum is one
 // vector pass. Both copies of that pass (kernel_dispatch.h) give identical results.
 //
@@ -20,8 +21,8 @@ public:
     RealTransform& operator= (const RealTransform&) = delete;
 
     // time: N samples in a buffer from FFTW's allocator (the plans' alignment).
-    void forward (const float* time, float* re, float* im) noexcept;
-    void inverse (const float* re, const float* im, float* time) noexcept;
+    void forward (const float* time, float* blocks, int blockStride, float* last) noexcept;
+    void inverse (const float* blocks, int blockStride, const float* last, float* time) noexcept;
 
 private:
     const int half; // N / 2 complex points
