@@ -179,12 +179,16 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
     // Eight outputs side by side where the tables stay small (short filters, few phases):
     // the 88.2 ↔ 96 kHz steps after a half-band stage.
     groupTaps.clear();
+    groupStart = 0;
     groupWindow = 0;
     const int reachOfEight = (r.up - 1 + 7 * r.down) / r.up; // how far the eighth output's taps start past the first's
     if (K > 0 && (std::int64_t) r.up * (2 * K + reachOfEight) * 8 <= maxGroupTableFloats)
     {
         groupWindow = 2 * K + reachOfEight;
-        groupTaps.assign ((size_t) r.up * (size_t) groupWindow * 8, 0.0f);
+        // Rows on whole 32-byte lines: a row split across two cache lines costs two loads.
+        groupTaps.assign ((size_t) r.up * (size_t) groupWindow * 8 + 8, 0.0f);
+        const auto misalignment = (reinterpret_cast<std::uintptr_t> (groupTaps.data()) / sizeof (float)) % 8;
+        groupStart = misalignment == 0 ? 0 : 8 - (int) misalignment;
 
         for (int first = 0; first < r.up; ++first)
             for (int lane = 0; lane < 8; ++lane)
@@ -194,7 +198,8 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
                 const auto phase = (int) (position % r.up);
                 const float* row = taps.data() + (size_t) rowOf[(size_t) phase] * (size_t) rowLength;
                 for (int k = 0; k < 2 * K; ++k)
-                    groupTaps[((size_t) first * (size_t) groupWindow + (size_t) (shift + k)) * 8 + (size_t) lane] = row[k];
+                    groupTaps[(size_t) groupStart + ((size_t) first * (size_t) groupWindow + (size_t) (shift + k)) * 8
+                              + (size_t) lane] = row[k];
             }
     }
 
@@ -250,7 +255,7 @@ int PolyphaseResampler::pull (float* const* output, int maxOutput) noexcept
         resampler_kernels::Table table { taps.data(), rowLength, rowOf.data(), spans.data(), r.up, wholeStep, fractionStep };
         if (! groupTaps.empty())
         {
-            table.groupTaps = groupTaps.data();
+            table.groupTaps = groupTaps.data() + groupStart;
             table.window = groupWindow;
             table.groupWholeStep = (int) (8 * (std::int64_t) r.down / r.up);
             table.groupFractionStep = (int) (8 * (std::int64_t) r.down % r.up);

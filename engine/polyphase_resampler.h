@@ -104,6 +104,7 @@ private:
     std::vector<resampler_kernels::Span> spans; // per row
     std::vector<int> rowOf;                     // the row a phase's taps are stored in
     std::vector<float> groupTaps;               // resampler_kernels::Table::groupTaps, where they fit
+    int groupStart = 0;                         // from groupTaps.data() to its first 32-byte boundary
     int groupWindow = 0;
 
     InputHistory history;

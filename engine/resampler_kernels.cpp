@@ -4,11 +4,23 @@
 #include "engine/kernel_dispatch.h"
 #include "engine/vector_ops.h"
 
+#include <cstddef>
+
 namespace
 {
 using vector_ops::load;
 using vector_ops::splat;
 using vector_ops::v8;
+
+// Without it the compiler folds a row's load into both channels' multiplies: two loads,
+// and loads are what these loops wait for.
+inline __attribute__ ((always_inline)) void keepInRegister ([[maybe_unused]] v8& a) noexcept
+{
+#if BRUMMEL_HAS_AVX2_COPY
+    __asm__(""
+            : "+x"(a));
+#endif
+}
 
 template <bool stereo>
 inline __attribute__ ((always_inline)) void run (const resampler_kernels::Table& t, const float* x, const float* y,
@@ -54,66 +66,87 @@ inline __attribute__ ((always_inline)) void advanceGroup (const resampler_kernel
     }
 }
 
-// Eight outputs per table, two tables at a time where there are sixteen, so that four
-// independent sums hide the adds' latency; a last partial group stores only its outputs.
-template <bool stereo>
+// G groups of eight outputs at once, each from its own table, so that G (2G for stereo)
+// independent sums hide the adds' latency. Each output's sum runs over its group's rows
+// in order, whichever group and lane it falls in. The inputs are multiplied in as
+// scalars, which the compiler broadcasts straight from memory.
+template <size_t G, bool stereo, bool avx2>
+inline __attribute__ ((always_inline)) void runGroupBlock (const resampler_kernels::Table& t, const float* x,
+                                                           const float* y, float* outX, float* outY,
+                                                           std::int64_t& start, int& phase) noexcept
+{
+    const int W = t.window;
+    const float* h[G];
+    const float* xs[G];
+    const float* ys[G];
+    for (size_t g = 0; g < G; ++g)
+    {
+        h[g] = t.groupTaps + (std::int64_t) phase * W * 8;
+        xs[g] = x + start;
+        ys[g] = stereo ? y + start : nullptr;
+        advanceGroup (t, start, phase);
+    }
+
+    v8 ax[G], ay[G];
+    for (size_t g = 0; g < G; ++g)
+    {
+        ax[g] = splat<v8> (0.0f);
+        ay[g] = splat<v8> (0.0f);
+    }
+
+    for (int s = 0; s < W; ++s)
+        for (size_t g = 0; g < G; ++g)
+        {
+            v8 a = load<v8> (h[g] + 8 * s);
+            if constexpr (stereo && avx2)
+                keepInRegister (a);
+            ax[g] += a * xs[g][s];
+            if constexpr (stereo)
+                ay[g] += a * ys[g][s];
+        }
+
+    for (size_t g = 0; g < G; ++g)
+    {
+        vector_ops::store (outX + 8 * (std::ptrdiff_t) g, ax[g]);
+        if constexpr (stereo)
+            vector_ops::store (outY + 8 * (std::ptrdiff_t) g, ay[g]);
+    }
+}
+
+// Three groups at a time for stereo, four for one channel, then one at a time; a last
+// partial group stores only its outputs.
+template <bool stereo, bool avx2>
 inline __attribute__ ((always_inline)) void runGroups (const resampler_kernels::Table& t, const float* x, const float* y,
                                                        float* outX, float* outY, int count,
                                                        resampler_kernels::Position& p) noexcept
 {
+    constexpr size_t G = stereo ? 3 : 4;
+    constexpr int groupOutputs = 8 * (int) G;
     auto start = p.start;
     int phase = p.phase;
-    const int W = t.window;
     int i = 0;
 
-    for (; i + 16 <= count; i += 16)
+    for (; i + groupOutputs <= count; i += groupOutputs)
+        runGroupBlock<G, stereo, avx2> (t, x, y, outX + i, stereo ? outY + i : nullptr, start, phase);
+
+    for (; i + 8 <= count; i += 8)
+        runGroupBlock<1, stereo, avx2> (t, x, y, outX + i, stereo ? outY + i : nullptr, start, phase);
+
+    if (i < count)
     {
-        auto start2 = start;
-        int phase2 = phase;
-        advanceGroup (t, start2, phase2);
-        const float* h1 = t.groupTaps + (std::int64_t) phase * W * 8;
-        const float* h2 = t.groupTaps + (std::int64_t) phase2 * W * 8;
-        v8 x1 = splat<v8> (0.0f), x2 = splat<v8> (0.0f), y1 = splat<v8> (0.0f), y2 = splat<v8> (0.0f);
-
-        for (int s = 0; s < W; ++s)
-        {
-            const v8 a = load<v8> (h1 + 8 * s), b = load<v8> (h2 + 8 * s);
-            x1 += a * splat<v8> (x[start + s]);
-            x2 += b * splat<v8> (x[start2 + s]);
-            if constexpr (stereo)
-            {
-                y1 += a * splat<v8> (y[start + s]);
-                y2 += b * splat<v8> (y[start2 + s]);
-            }
-        }
-
-        vector_ops::store (outX + i, x1);
-        vector_ops::store (outX + i + 8, x2);
-        if constexpr (stereo)
-        {
-            vector_ops::store (outY + i, y1);
-            vector_ops::store (outY + i + 8, y2);
-        }
-
-        start = start2;
-        phase = phase2;
-        advanceGroup (t, start, phase);
-    }
-
-    for (; i < count; i += 8)
-    {
+        const int W = t.window;
         const float* h1 = t.groupTaps + (std::int64_t) phase * W * 8;
         v8 x1 = splat<v8> (0.0f), y1 = splat<v8> (0.0f);
 
         for (int s = 0; s < W; ++s)
         {
             const v8 a = load<v8> (h1 + 8 * s);
-            x1 += a * splat<v8> (x[start + s]);
+            x1 += a * x[start + s];
             if constexpr (stereo)
-                y1 += a * splat<v8> (y[start + s]);
+                y1 += a * y[start + s];
         }
 
-        const int n = count - i < 8 ? count - i : 8;
+        const int n = count - i;
         for (int l = 0; l < n; ++l)
         {
             outX[i + l] = x1[l];
@@ -121,23 +154,16 @@ inline __attribute__ ((always_inline)) void runGroups (const resampler_kernels::
                 outY[i + l] = y1[l];
         }
 
-        if (n < 8)
+        // Step to the output after the last one written.
+        for (int l = 0; l < n; ++l)
         {
-            // Step to the output after the last one written.
-            for (int l = 0; l < n; ++l)
+            start += t.wholeStep;
+            phase += t.fractionStep;
+            if (phase >= t.up)
             {
-                start += t.wholeStep;
-                phase += t.fractionStep;
-                if (phase >= t.up)
-                {
-                    phase -= t.up;
-                    ++start;
-                }
+                phase -= t.up;
+                ++start;
             }
-        }
-        else
-        {
-            advanceGroup (t, start, phase);
         }
     }
 
@@ -145,6 +171,7 @@ inline __attribute__ ((always_inline)) void runGroups (const resampler_kernels::
     p.phase = phase;
 }
 
+template <bool avx2>
 BRUMMEL_KERNEL_BODY void polyphaseBody (const resampler_kernels::Table& table, const float* x, const float* y,
                                         float* outX, float* outY, int count,
                                         resampler_kernels::Position& position) noexcept
@@ -152,9 +179,9 @@ BRUMMEL_KERNEL_BODY void polyphaseBody (const resampler_kernels::Table& table, c
     if (table.groupTaps != nullptr)
     {
         if (y != nullptr)
-            runGroups<true> (table, x, y, outX, outY, count, position);
+            runGroups<true, avx2> (table, x, y, outX, outY, count, position);
         else
-            runGroups<false> (table, x, y, outX, outY, count, position);
+            runGroups<false, avx2> (table, x, y, outX, outY, count, position);
     }
     else if (y != nullptr)
         run<true> (table, x, y, outX, outY, count, position);
@@ -163,10 +190,31 @@ BRUMMEL_KERNEL_BODY void polyphaseBody (const resampler_kernels::Table& table, c
 }
 } // namespace
 
+// The copies by hand rather than by BRUMMEL_KERNEL_COPIES: the AVX2 one keeps each row of
+// taps in a register for both channels, which the baseline one cannot hold.
+namespace
+{
+void polyphaseBaseline (const resampler_kernels::Table& table, const float* x, const float* y, float* outX,
+                        float* outY, int count, resampler_kernels::Position& position) noexcept
+{
+    polyphaseBody<false> (table, x, y, outX, outY, count, position);
+}
+
+BRUMMEL_AVX2 void polyphaseAvx2 (const resampler_kernels::Table& table, const float* x, const float* y, float* outX,
+                                 float* outY, int count, resampler_kernels::Position& position) noexcept
+{
+    polyphaseBody<BRUMMEL_HAS_AVX2_COPY != 0> (table, x, y, outX, outY, count, position);
+}
+} // namespace
+
 namespace resampler_kernels
 {
-BRUMMEL_KERNEL_COPIES (void, polyphase,
-                       (const Table& table, const float* x, const float* y, float* outX, float* outY, int count,
-                        Position& position),
-                       (table, x, y, outX, outY, count, position))
+void polyphase (const Table& table, const float* x, const float* y, float* outX, float* outY, int count,
+                Position& position) noexcept
+{
+    if (kernel_dispatch::avx2Active())
+        polyphaseAvx2 (table, x, y, outX, outY, count, position);
+    else
+        polyphaseBaseline (table, x, y, outX, outY, count, position);
+}
 } // namespace resampler_kernels

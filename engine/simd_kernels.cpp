@@ -18,21 +18,42 @@ BRUMMEL_KERNEL_BODY void directConvolutionBody (const float* taps, int numTaps, 
 {
     int i = 0;
 
-    // Tiles of 32 outputs stay in registers across all taps.
-    for (; i + 32 <= count; i += 32)
+    // Tiles of 64 outputs stay in registers across all taps: each tap's broadcast, straight
+    // from memory, serves eight vectors, and loads are what this loop waits for.
+    for (; i + 64 <= count; i += 64)
     {
         const float* xi = x + i;
-        const v8 k0 = splat<v8> (taps[0]);
-        v8 a0 = k0 * load<v8> (xi), a1 = k0 * load<v8> (xi + 8), a2 = k0 * load<v8> (xi + 16), a3 = k0 * load<v8> (xi + 24);
+        v8 a[8];
+        for (size_t v = 0; v < 8; ++v)
+            a[v] = load<v8> (xi + 8 * v) * taps[0];
 
         for (int m = 1; m < numTaps; ++m)
         {
-            const v8 k = splat<v8> (taps[m]);
+            const float k = taps[m];
             const float* xm = xi - m;
-            a0 += k * load<v8> (xm);
-            a1 += k * load<v8> (xm + 8);
-            a2 += k * load<v8> (xm + 16);
-            a3 += k * load<v8> (xm + 24);
+            for (size_t v = 0; v < 8; ++v)
+                a[v] += load<v8> (xm + 8 * v) * k;
+        }
+
+        for (size_t v = 0; v < 8; ++v)
+            store (out + i + 8 * v, a[v]);
+    }
+
+    // Then 32.
+    for (; i + 32 <= count; i += 32)
+    {
+        const float* xi = x + i;
+        const float k0 = taps[0];
+        v8 a0 = load<v8> (xi) * k0, a1 = load<v8> (xi + 8) * k0, a2 = load<v8> (xi + 16) * k0, a3 = load<v8> (xi + 24) * k0;
+
+        for (int m = 1; m < numTaps; ++m)
+        {
+            const float k = taps[m];
+            const float* xm = xi - m;
+            a0 += load<v8> (xm) * k;
+            a1 += load<v8> (xm + 8) * k;
+            a2 += load<v8> (xm + 16) * k;
+            a3 += load<v8> (xm + 24) * k;
         }
 
         store (out + i, a0);
