@@ -84,21 +84,36 @@ void packRow (RecurrentCell::PackedRow& row, const Eigen::MatrixXf& m, Eigen::In
         row.z[j] = unit ? 0.5f * m (i, 12 + j) : 0.0f;
         row.n[j] = unit ? candidateScale * m (i, 24 + j) : 0.0f;
     }
+
+    for (int j = 0; j < 4; ++j)
+    {
+        row.tail[j] = row.r[8 + j];
+        row.tail[4 + j] = row.z[8 + j];
+    }
+}
+// f over n values, four lanes at a time.
+template <typename Function>
+void inFours (const float* x, float* y, int n, Function f) noexcept
+{
+    for (int i = 0; i < n; i += 4)
+    {
+        vector_ops::v4 v {};
+        const int count = std::min (4, n - i);
+        __builtin_memcpy (&v, x + i, sizeof (float) * (size_t) count);
+        v = f (v);
+        __builtin_memcpy (y + i, &v, sizeof (float) * (size_t) count);
+    }
 }
 } // namespace
 
 void RecurrentCell::applyActivation (const float* x, float* y, int n) noexcept
 {
-    using vector_ops::v4;
+    inFours (x, y, n, [] (vector_ops::v4 v) { return activation::tanh (v); });
+}
 
-    for (int i = 0; i < n; i += 4)
-    {
-        v4 v {};
-        const int count = std::min (4, n - i);
-        __builtin_memcpy (&v, x + i, sizeof (float) * (size_t) count);
-        v = activation::tanh (v);
-        __builtin_memcpy (y + i, &v, sizeof (float) * (size_t) count);
-    }
+void RecurrentCell::applyGate (const float* x, float* y, int n) noexcept
+{
+    inFours (x, y, n, [] (vector_ops::v4 v) { return activation::gate (v); });
 }
 
 RecurrentCell::RecurrentCell() = default;

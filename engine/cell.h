@@ -19,7 +19,7 @@
 //
 // Wih and Whh come from the conditioning network (network.h) for the current knobs.
 //
-// One step is about 500 multiply-adds and 36 hyperbolic tangents, done 96 000 or 192 000
+// One step is about 500 multiply-adds and 36 rational functions, done 96 000 or 192 000
 // times a second, one after the other, so the weights are kept in a vector-aligned layout
 // (see cell_kernel.h) and the block loops are compiled for AVX-512, AVX2 and the baseline
 // instruction set (kernel_dispatch.h).
@@ -31,12 +31,15 @@ public:
     static constexpr int inputs = 2;
 
     // A row of 36 gate weights, one vector of 16 lanes per gate so that unit k sits in
-    // lane k of each: units 0 … 11, then four lanes of zeros. Aligned to 32 bytes, not
-    // 64: a cell may live on the stack, which the sanitizer builds align to 32 bytes only,
-    // and the 16-lane copy loads with unaligned moves.
+    // lane k of each: units 0 … 11, then four lanes of zeros. The 8-lane copies read
+    // units 8 … 11 of the reset and update gates as one vector, so those eight weights are
+    // stored once more behind (tail). Aligned to 32 bytes, not 64: a cell may live on the
+    // stack, which the sanitizer builds align to 32 bytes only, and the 16-lane copy loads
+    // with unaligned moves.
     struct alignas (32) PackedRow
     {
         float r[16], z[16], n[16];
+        float tail[8]; // r[8 … 11], z[8 … 11]
     };
 
     struct alignas (32) PackedWeights
@@ -78,10 +81,12 @@ public:
                                  const std::vector<Eigen::MatrixXf>& ihSequence,
                                  const std::vector<Eigen::MatrixXf>& hhSequence);
 
-    // The tanh the steps use (activation.h), over n values, and how far from tanh it
-    // strays at most over all floats (5.002e-7, near 1.564, found by trying every one).
+    // The tanh and the gate σ(2x) the steps use (activation.h), over n values, and how
+    // far from tanh and σ(2x) they stray at most over all floats.
     static void applyActivation (const float* x, float* y, int n) noexcept;
-    static constexpr double activationErrorBound = 5.1e-7;
+    static void applyGate (const float* x, float* y, int n) noexcept;
+    static constexpr double activationErrorBound = 1.5e-6;
+    static constexpr double gateErrorBound = 8e-7;
 
     float hiddenState (int k) const noexcept { return state.h[k]; }
     float outputWeight (int k, int c) const noexcept { return state.w[c][k]; }

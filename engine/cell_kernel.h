@@ -30,7 +30,7 @@ constexpr int units = RecurrentCell::units;
 // Where a gate's lanes of a packed row start, counted in floats from the first row: rows
 // 0 and 1 are the inputs', row 2 + k unit k's.
 constexpr int rowFloats = (int) (sizeof (RecurrentCell::PackedRow) / sizeof (float));
-constexpr int resetGate = 0, updateGate = 16, candidateGate = 32;
+constexpr int resetGate = 0, updateGate = 16, candidateGate = 32, tailGate = 48;
 
 constexpr int at (int row, int gate) { return row * rowFloats + gate; }
 
@@ -49,8 +49,6 @@ struct FixedWeights
     {
         return load<V> (w + offset);
     }
-
-    v8 joined (int low, int high) const { return join (load<v4> (w + low), load<v4> (w + high)); }
 };
 
 // The weights of sample i of a transition: A + i × d, multiplied then added.
@@ -64,11 +62,6 @@ struct GlidingWeights
     V get (int offset) const
     {
         return splat<V> (i) * load<V> (d + offset) + load<V> (a + offset);
-    }
-
-    v8 joined (int low, int high) const
-    {
-        return splat<v8> (i) * join (load<v4> (d + low), load<v4> (d + high)) + join (load<v4> (a + low), load<v4> (a + high));
     }
 };
 
@@ -103,7 +96,8 @@ inline __attribute__ ((always_inline)) V recurrentSum (const V* b, Weight weight
 }
 
 // The gates after the sums, for one group of lanes. The reset and update sums arrive
-// halved (σ(v) = ½ + ½ tanh(v / 2)), and so does the candidate's recurrent sum g:
+// halved, so the update gate is activation::gate of its sum, and the reset gate is
+// ½ + ½ tanh of it; the candidate's recurrent sum g arrives halved too:
 // r · 2g = (1 + tanh) · g. h' = (1 − z) n + z h, both factors ready before n.
 template <typename V>
 inline __attribute__ ((always_inline)) V candidate (V tReset, V g, V input)
@@ -112,12 +106,9 @@ inline __attribute__ ((always_inline)) V candidate (V tReset, V g, V input)
 }
 
 template <typename V>
-inline __attribute__ ((always_inline)) V update (V tUpdate, V h, V n)
+inline __attribute__ ((always_inline)) V update (V z, V h, V n)
 {
-    const V half = splat<V> (0.5f);
-    const V keep = half - half * tUpdate;
-    const V z = half * tUpdate + half;
-    return keep * n + z * h;
+    return (splat<V> (1.0f) - z) * n + z * h;
 }
 
 // The output layer y[c] = Σk Wout(k, c) · h[k] from the products of units 0 … 11 of both
@@ -159,8 +150,8 @@ struct Wide
         const v16 g = recurrentSum (b, column (candidateGate));
 
         const v16 tReset = activation::tanh (reset);
-        const v16 tUpdate = activation::tanh (updateSum);
-        h = update (tUpdate, h, candidate (tReset, g, input (candidateGate)));
+        const v16 z = activation::gate (updateSum);
+        h = update (z, h, candidate (tReset, g, input (candidateGate)));
 
         const v16 p0 = h * w0, p1 = h * w1;
         outputSums (__builtin_shufflevector (p0, p1, 0, 1, 2, 3, 16, 17, 18, 19),
@@ -194,7 +185,8 @@ struct Wide
 #endif
 
 // ---- 8 lanes: units 0 … 7 of each gate in one vector, units 8 … 11 of the reset and
-// update gates in one, of the candidate in a 4-lane one.
+// update gates in one (the rows' tail, stored once more as one vector), of the candidate
+// in a 4-lane one.
 
 inline __attribute__ ((always_inline)) v8 lane (v8 h8, v4 h4, int k)
 {
@@ -240,10 +232,9 @@ struct Narrow
         const v8 s0 = splat<v8> (x0), s1 = splat<v8> (x1);
         auto input = [&] (int gate) { return s0 * w.template get<v8> (at (0, gate)) + s1 * w.template get<v8> (at (1, gate)); };
         auto column = [&w] (int gate) { return [&w, gate] (int row) { return w.template get<v8> (at (row, gate)); }; };
-        auto tail = [&w] (int row) { return w.joined (at (row, resetGate + 8), at (row, updateGate + 8)); };
+        auto tail = [&w] (int row) { return w.template get<v8> (at (row, tailGate)); };
         auto candidateTail = [&w] (int row) { return w.template get<v4> (at (row, candidateGate + 8)); };
-        const v8 inputTail = s0 * w.joined (at (0, resetGate + 8), at (0, updateGate + 8))
-                             + s1 * w.joined (at (1, resetGate + 8), at (1, updateGate + 8));
+        const v8 inputTail = s0 * tail (0) + s1 * tail (1);
         const v4 inputCandidateTail = low (s0) * candidateTail (0) + low (s1) * candidateTail (1);
 
         const v8 reset = gateSum (b, column (resetGate), input (resetGate));
@@ -253,9 +244,9 @@ struct Narrow
         const v4 g4 = recurrentSum (b4, candidateTail);
 
         const v8 tReset = activation::tanh (reset);
-        const v8 tTail = activation::tanh (resetUpdateTail);
-        const v8 tUpdate = activation::tanh (updateSum);
-        h8 = update (tUpdate, h8, candidate (tReset, g, input (candidateGate)));
+        const v8 tTail = activation::tanhThenGate (resetUpdateTail); // tanh of the reset sums, the update gates
+        const v8 z = activation::gate (updateSum);
+        h8 = update (z, h8, candidate (tReset, g, input (candidateGate)));
         h4 = update (high (tTail), h4, candidate (low (tTail), g4, inputCandidateTail));
 
         const v8 p0 = h8 * w8[0], p1 = h8 * w8[1];
