@@ -127,10 +127,12 @@ copy_header_packages() {
 build_benchmark() {
   local src
   src=$(fetch_source benchmark)
+  # Debian's patches take the version from the command line instead of Git's tags.
   cmake -S "$src" -B "$src/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" -DBRUMMEL_WINDOWS_DEPS="$deps" \
-    -DCMAKE_INSTALL_PREFIX="$deps" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
-    -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBUILD_SHARED_LIBS=OFF >/dev/null
+    -DCMAKE_INSTALL_PREFIX="$deps" -DGIT_VERSION="$(basename "$src" | sed 's/.*-//')" \
+    -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+    -DBUILD_SHARED_LIBS=OFF >/dev/null
   cmake --build "$src/build" --parallel "$jobs" --target install >/dev/null
 }
 
