@@ -16,7 +16,11 @@ void openEditor (benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI gui;
     const juce::TemporaryFile configHome;
     configHome.getFile().createDirectory();
+#ifdef _WIN32
+    _putenv_s ("XDG_CONFIG_HOME", configHome.getFile().getFullPathName().toRawUTF8());
+#else
     setenv ("XDG_CONFIG_HOME", configHome.getFile().getFullPathName().toRawUTF8(), 1);
+#endif
     user_settings::setWindowSize ((int) state.range (0));
 
     {

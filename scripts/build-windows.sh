@@ -96,9 +96,11 @@ build_fftw() {
   src=$(fetch_source fftw3)
   # FFTW's aligned allocation is otherwise one MinGW does not know.
   # Its AVX code spills registers to a stack that Windows aligns to 16 bytes only.
+  # The SIMD sets are those of Debian's own library: given the AVX2 ones too, the
+  # estimating planner picks plans for the engine's transforms that run half as fast.
   (cd "$src" && ./configure -q --host=$triple --prefix="$deps" --disable-shared --enable-static \
     CFLAGS="-O3 -fomit-frame-pointer -Wa,-muse-unaligned-vector-move" \
-    --enable-float --enable-sse2 --enable-avx --enable-avx2 --with-our-malloc --disable-fortran \
+    --enable-float --enable-sse --enable-avx --with-our-malloc --disable-fortran \
     --disable-doc >/dev/null \
     && for d in support kernel simd-support dft rdft reodft api; do make -C "$d" -j"$jobs" >/dev/null; done \
     && make -j"$jobs" libfftw3f.la fftw3f.pc >/dev/null \
@@ -127,10 +129,12 @@ copy_header_packages() {
 build_benchmark() {
   local src
   src=$(fetch_source benchmark)
+  # Debian's patches take the version from the command line instead of Git's tags.
   cmake -S "$src" -B "$src/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" -DBRUMMEL_WINDOWS_DEPS="$deps" \
-    -DCMAKE_INSTALL_PREFIX="$deps" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
-    -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBUILD_SHARED_LIBS=OFF >/dev/null
+    -DCMAKE_INSTALL_PREFIX="$deps" -DGIT_VERSION="$(basename "$src" | sed 's/.*-//')" \
+    -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+    -DBUILD_SHARED_LIBS=OFF >/dev/null
   cmake --build "$src/build" --parallel "$jobs" --target install >/dev/null
 }
 
@@ -138,7 +142,8 @@ build_once headers copy_header_packages
 build_once zlib build_zlib
 build_once libpng build_libpng
 build_once libjpeg build_libjpeg
-build_once fftw build_fftw
+# The stamp names the SIMD sets, so that a library built with others is built again.
+build_once fftw-sse-avx build_fftw
 build_once googletest build_googletest
 benchmarks=${BRUMMEL_WINDOWS_BENCHMARKS:-OFF}
 [ "$benchmarks" = ON ] && build_once benchmark build_benchmark
