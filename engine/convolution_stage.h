@@ -25,10 +25,14 @@ public:
     void setNumChannels (int numChannels);
     void reset() noexcept;
 
-    // Adds the stage's output for count samples of channel c to out, then takes in those
-    // count input samples. count must not cross a partition boundary: see samplesToBoundary.
-    void process (int c, const float* in, float* out, int count) noexcept;
+    // For the group of channels first … first + group − 1 (one or two, in step): adds the
+    // stage's output for count samples to out[g], then takes in those count input samples
+    // in[g]. count must not cross a partition boundary: see samplesToBoundary.
+    void process (int first, int group, const float* const* in, float* const* out, int count) noexcept;
     int samplesToBoundary (int c) const noexcept;
+
+    // Whether channels a and b stand at the same place in the partitions and the ring.
+    bool inStep (int a, int b) const noexcept;
 
 private:
     struct Channel
@@ -40,7 +44,7 @@ private:
         int position = 0;
     };
 
-    void completePartition (Channel& ch) noexcept;
+    void completePartition (int first, int group) noexcept;
     float* allocate (int count);
     int spectraSize (int count) const noexcept; // floats for count spectra
 
@@ -56,6 +60,6 @@ private:
     float* kernelSpectra = nullptr;
     std::vector<Channel> channels;
     std::vector<int> sources; // per kernel partition, the ring slot it meets
-    float* accumulator = nullptr;
+    float* accumulators[2] = {}; // the products, one per channel of a group
     std::vector<float*> allocations;
 };
