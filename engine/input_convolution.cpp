@@ -97,6 +97,7 @@ void InputConvolution::process (float* const* channels, int numChannels, int num
 void InputConvolution::processGroup (float* const* samples, int first, int group, int numSamples) noexcept
 {
     const float* in[2] = {};
+    const float* ahead[2] = {};
     float* io[2] = {};
     int done = 0;
 
@@ -122,11 +123,13 @@ void InputConvolution::processGroup (float* const* samples, int first, int group
             in[g] = state.input.data() + state.position;
             std::memcpy (state.input.data() + state.position, io[g], sizeof (float) * (size_t) n);
             simd::headConvolution (headKernel[0].lanes, in[g], io[g], n);
+            ahead[g] = io[g] + n;
             state.position += n;
         }
 
+        // The input after this chunk is still in place: only the chunk is overwritten.
         for (auto& stage : stages)
-            stage->process (first, group, in, io, n);
+            stage->process (first, group, in, io, n, ahead, numSamples - done - n);
 
         done += n;
     }
