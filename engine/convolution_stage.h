@@ -25,29 +25,38 @@ public:
     void setNumChannels (int numChannels);
     void reset() noexcept;
 
-    // Adds the stage's output for count samples of channel c to out, then takes in those
-    // count input samples. count must not cross a partition boundary: see samplesToBoundary.
-    void process (int c, const float* in, float* out, int count) noexcept;
+    // For the group of channels first … first + group − 1 (one or two, in step): adds the
+    // stage's output for count samples to out[g], then takes in those count input samples
+    // in[g]. count must not cross a partition boundary: see samplesToBoundary. ahead[g]
+    // holds the aheadCount input samples that follow in the same call, if any: the work
+    // for a partition they complete may be done early, with the same results.
+    void process (int first, int group, const float* const* in, float* const* out, int count,
+                  const float* const* ahead, int aheadCount) noexcept;
     int samplesToBoundary (int c) const noexcept;
+
+    // Whether channels a and b stand at the same place in the partitions and the ring.
+    bool inStep (int a, int b) const noexcept;
 
 private:
     struct Channel
     {
         float* frame = nullptr;   // previous and current partition, 2P samples
         float* result = nullptr;  // the inverse transform; its second half is this stage's output for the current partition
+        float* next = nullptr;    // the same for the next partition, if nextReady
+        bool nextReady = false;   // also the current frame's spectrum is in the ring already
         float* history = nullptr; // a ring of the latest frames' spectra, one slot each, tile-major
         int newest = 0;
         int position = 0;
     };
 
-    void completePartition (Channel& ch) noexcept;
+    void completePartition (int first, int group, const float* const* ahead, int aheadCount) noexcept;
     float* allocate (int count);
     int spectraSize (int count) const noexcept; // floats for count spectra
 
     const int partitionSize;  // samples per partition; the transforms are twice as long
     const int firstPartition; // the kernel partition this stage starts at
     const int partitionCount; // how many consecutive partitions it computes
-    const int slots;          // spectra in a channel's ring: as far as the farthest partition reaches back
+    const int slots;          // spectra in a channel's ring: as far as the farthest partition reaches back, and one ahead
     const int blocks;         // tiles of eight bins in a spectrum, besides the last bin
 
     RealTransform transform;
@@ -55,7 +64,7 @@ private:
     // The kernel partitions' spectra, tile-major, scaled for the transforms.
     float* kernelSpectra = nullptr;
     std::vector<Channel> channels;
-    std::vector<int> sources; // per kernel partition, the ring slot it meets
-    float* accumulator = nullptr;
+    std::vector<int> sources[2]; // per output and kernel partition, the ring slot it meets
+    float* accumulators[4] = {}; // the products, per output and channel of a group
     std::vector<float*> allocations;
 };

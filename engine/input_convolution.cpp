@@ -73,23 +73,44 @@ void InputConvolution::reset()
         stage->reset();
 }
 
+bool InputConvolution::inStep (int a, int b) const noexcept
+{
+    for (const auto& stage : stages)
+        if (! stage->inStep (a, b))
+            return false;
+    return true;
+}
+
 void InputConvolution::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     const int count = std::min (numChannels, (int) channelStates.size());
 
-    for (int c = 0; c < count; ++c)
+    // Channels at the same place in the stream run in pairs, so the spectrum products read
+    // each kernel value once for both. They part only when a call leaves one out.
+    for (int c = 0, group = 1; c < count; c += group)
     {
-        auto& state = channelStates[(size_t) c];
-        float* samples = channels[c];
-        int done = 0;
+        group = c + 1 < count && inStep (c, c + 1) ? 2 : 1;
+        processGroup (channels + c, c, group, numSamples);
+    }
+}
 
-        while (done < numSamples)
+void InputConvolution::processGroup (float* const* samples, int first, int group, int numSamples) noexcept
+{
+    const float* in[2] = {};
+    const float* ahead[2] = {};
+    float* io[2] = {};
+    int done = 0;
+
+    while (done < numSamples)
+    {
+        // Chunks end where any stage's partition ends, and are at most H long.
+        int n = std::min (H, numSamples - done);
+        for (auto& stage : stages)
+            n = std::min (n, stage->samplesToBoundary (first));
+
+        for (int g = 0; g < group; ++g)
         {
-            // Chunks end where any stage's partition ends, and are at most H long.
-            int n = std::min (H, numSamples - done);
-            for (auto& stage : stages)
-                n = std::min (n, stage->samplesToBoundary (c));
-
+            auto& state = channelStates[(size_t) (first + g)];
             if (state.position + n > (int) state.input.size())
             {
                 std::memmove (state.input.data(), state.input.data() + state.position - (H - 1),
@@ -98,16 +119,18 @@ void InputConvolution::process (float* const* channels, int numChannels, int num
             }
 
             // The chunk's input is kept in the history, so the output overwrites it in place.
-            float* io = samples + done;
-            const float* in = state.input.data() + state.position;
-            std::memcpy (state.input.data() + state.position, io, sizeof (float) * (size_t) n);
-            simd::headConvolution (headKernel[0].lanes, in, io, n);
-
-            for (auto& stage : stages)
-                stage->process (c, in, io, n);
-
+            io[g] = samples[g] + done;
+            in[g] = state.input.data() + state.position;
+            std::memcpy (state.input.data() + state.position, io[g], sizeof (float) * (size_t) n);
+            simd::headConvolution (headKernel[0].lanes, in[g], io[g], n);
+            ahead[g] = io[g] + n;
             state.position += n;
-            done += n;
         }
+
+        // The input after this chunk is still in place: only the chunk is overwritten.
+        for (auto& stage : stages)
+            stage->process (first, group, in, io, n, ahead, numSamples - done - n);
+
+        done += n;
     }
 }

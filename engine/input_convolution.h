@@ -36,6 +36,9 @@ public:
     class Stage;
 
 private:
+    bool inStep (int a, int b) const noexcept;
+    void processGroup (float* const* samples, int first, int group, int numSamples) noexcept;
+
     struct ChannelState
     {
         // The input: headLength − 1 samples of history before position, where the current

@@ -78,6 +78,48 @@ TEST (InputConvolution, MatchesDirectConvolutionForAnyBlockSizes)
     }
 }
 
+TEST (InputConvolution, ChannelLeftOutOfSomeCallsStillMatchesDirectConvolution)
+{
+    // Channels normally run in step, in pairs; a call that leaves the second one out puts
+    // them out of step, and each must go on with its own stream.
+    std::mt19937 rng (5);
+    std::normal_distribution<float> noise (0.0f, 0.3f);
+    std::vector<float> kernel (2048);
+    for (auto& k : kernel)
+        k = noise (rng) / 45.0f;
+
+    std::vector<float> left (6000), right (6000);
+    for (auto& v : left)
+        v = noise (rng);
+    for (auto& v : right)
+        v = noise (rng);
+    const auto expectedLeft = directConvolution (left, kernel);
+    const auto expectedRight = directConvolution (right, kernel);
+
+    InputConvolution conv;
+    conv.prepare (kernel.data(), 2048, 2);
+
+    // Every fourth call the left channel alone gets further ahead.
+    size_t doneLeft = 0, doneRight = 0;
+    for (int b = 0; doneLeft < left.size(); ++b)
+    {
+        const size_t m = std::min ((size_t) (100 + 61 * (b % 7)), left.size() - doneLeft);
+        float* ch[] = { left.data() + doneLeft, right.data() + doneRight };
+        const bool both = b % 4 != 1;
+        conv.process (ch, both ? 2 : 1, (int) m);
+        doneLeft += m;
+        doneRight += both ? m : 0;
+    }
+
+    double worst = 0.0;
+    for (size_t t = 0; t < doneLeft; ++t)
+        worst = std::max (worst, std::abs (left[t] - expectedLeft[t]));
+    for (size_t t = 0; t < doneRight; ++t)
+        worst = std::max (worst, std::abs (right[t] - expectedRight[t]));
+    EXPECT_GT (doneRight, 3000u);
+    EXPECT_LT (worst, 2e-5);
+}
+
 TEST (InputConvolution, ResetForgetsTheSignal)
 {
     std::vector<float> kernel (2048, 0.01f);
