@@ -23,6 +23,10 @@ float dotProduct (const float* h, const float* x, int n) noexcept;
 // dotProduct's.
 void dotProduct2 (const float* h, const float* x, const float* y, int n, float& hx, float& hy) noexcept;
 
+// out[2i] = even[i], out[2i + 1] = odd[i] for i < n; and back.
+void interleave (const float* even, const float* odd, float* out, int n) noexcept;
+void deinterleave (const float* in, float* even, float* odd, int n) noexcept;
+
 // The largest magnitude of n values (NaN is ignored).
 float maxAbs (const float* x, int n) noexcept;
 } // namespace simd
