@@ -7,7 +7,7 @@ namespace simd
 {
 // out[i] = Σ taps[m] · x[i − m] for m = 0 … numTaps − 1 and i = 0 … count − 1. x points
 // at the input sample of out[0]; x[−numTaps + 1] must be readable. Each output's sum runs
-// in tap order.
+// in an order that depends only on numTaps (direct_convolution.cpp).
 void directConvolution (const float* taps, int numTaps, const float* x, float* out, int count) noexcept;
 
 // acc += a · b over n complex values held as separate real and imaginary arrays.
