@@ -113,6 +113,8 @@ private:
     std::vector<float> groupTaps;               // resampler_kernels::Table::groupTaps, where they fit
     int groupStart = 0;                         // from groupTaps.data() to its first 32-byte boundary
     int groupWindow = 0;
+    bool groupDiagonal = false; // resampler_kernels::Table::diagonal
+    int groupLead = 0;          // inputs before an output's first tap that its group reads
 
     InputHistory history;
 
