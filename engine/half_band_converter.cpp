@@ -58,42 +58,87 @@ void HalfBandConverter::prepare (Direction newDirection, double lowerRate, int n
     for (size_t m = 0; m < g.size(); ++m)
         taps[m] = (float) (g[m] * scale);
 
-    scratch.assign ((size_t) (chunk + 2 * M), 0.0f);
-
-    const auto leadingZeros = std::max<std::int64_t> (0, -firstNeededInput (0));
-    const int capacity = (int) leadingZeros + 2 * maxPush + 4 * M + 16;
-    history.prepare (channels, capacity);
-    reset();
-}
-
-std::int64_t HalfBandConverter::firstNeededInput (std::int64_t outputIndex) const noexcept
-{
     if (direction == Direction::up)
-        return outputIndex / 2 - M + 1;
-
-    return 2 * outputIndex + offset - (2 * M - 1);
+    {
+        scratch.assign ((size_t) chunk, 0.0f);
+        history.prepare (channels, M + 2 * maxPush + 4 * M + 16);
+        evens.prepare (0, 0);
+        odds.prepare (0, 0);
+    }
+    else
+    {
+        BRUMMEL_PRECONDITION (offset % 2 == 0);
+        scratch.clear();
+        history.prepare (0, 0);
+        const auto leadingZeros = (int) std::max<std::int64_t> (0, M - offset / 2);
+        evens.prepare (channels, leadingZeros + maxPush + 2 * M + 16);
+        odds.prepare (channels, leadingZeros + maxPush + 2 * M + 16);
+    }
+    reset();
 }
 
 void HalfBandConverter::reset() noexcept
 {
     produced = 0;
-    history.reset (firstNeededInput (0));
+    if (direction == Direction::up)
+    {
+        history.reset (1 - M);
+    }
+    else
+    {
+        evens.reset (offset / 2);
+        odds.reset (offset / 2 - M);
+    }
 }
 
 void HalfBandConverter::push (const float* const* input, int numSamples) noexcept
 {
-    history.push (input, numSamples, maxPush);
+    if (direction == Direction::up)
+    {
+        history.push (input, numSamples, maxPush);
+        return;
+    }
+
+    // Split by parity, where the stream left off.
+    BRUMMEL_PRECONDITION (numSamples <= maxPush);
+    numSamples = std::max (0, std::min (numSamples, maxPush));
+    numSamples = std::min (numSamples, std::min (evens.room(), odds.room()) * 2);
+    const int lead = evens.end() > odds.end() && numSamples > 0 ? 1 : 0;
+    const int pairs = (numSamples - lead) / 2;
+    const int trail = numSamples - lead - 2 * pairs;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* in = input[c];
+        if (lead)
+            *odds.tail (c) = in[0];
+        simd::deinterleave (in + lead, evens.tail (c), odds.tail (c) + lead, pairs);
+        if (trail)
+            evens.tail (c)[pairs] = in[numSamples - 1];
+    }
+
+    odds.appended (lead + pairs);
+    evens.appended (pairs + trail);
 }
 
 int HalfBandConverter::pull (float* const* output, int maxOutput) noexcept
 {
     const int done = direction == Direction::up ? pullUp (output, maxOutput) : pullDown (output, maxOutput);
     produced += done;
-
-    // Forget what no later output reads.
-    history.dropBefore (firstNeededInput (produced));
-
+    forgetUnread();
     return done;
+}
+
+void HalfBandConverter::forgetUnread() noexcept
+{
+    if (direction == Direction::up)
+    {
+        history.dropBefore (produced / 2 - M + 1);
+        return;
+    }
+
+    evens.dropBefore (produced + offset / 2);
+    odds.dropBefore (produced + offset / 2 - M);
 }
 
 int HalfBandConverter::pullUp (float* const* output, int maxOutput) noexcept
@@ -112,12 +157,7 @@ int HalfBandConverter::pullUp (float* const* output, int maxOutput) noexcept
         {
             const int n = std::min (chunk, pairs - done);
             simd::directConvolution (taps.data(), 2 * M, x + done + M, scratch.data(), n);
-
-            for (int q = 0; q < n; ++q)
-            {
-                out[2 * (done + q)] = x[done + q];
-                out[2 * (done + q) + 1] = scratch[(size_t) q];
-            }
+            simd::interleave (x + done, scratch.data(), out + 2 * done, n);
             done += n;
         }
     }
@@ -127,32 +167,19 @@ int HalfBandConverter::pullUp (float* const* output, int maxOutput) noexcept
 
 int HalfBandConverter::pullDown (float* const* output, int maxOutput) noexcept
 {
-    // Output j is ready once input 2j + e + 2M − 1 has arrived.
-    const auto ready = std::max<std::int64_t> (0, floorDiv (history.end() - offset - 2 * M, 2) + 1 - produced);
+    // Output j is ready once odd input j + e / 2 + M − 1 has arrived.
+    const std::int64_t centre = produced + offset / 2;
+    const auto ready = std::max<std::int64_t> (0, odds.end() - (centre + M - 1));
     const int count = (int) std::min<std::int64_t> (ready, std::max (maxOutput, 0));
-    const int length = 2 * M;
 
     for (int c = 0; c < channels; ++c)
     {
-        // v[2j + e] for the first output j = produced.
-        const float* centre = history.at (c, 2 * produced + offset);
-        float* out = output[c];
+        float* __restrict out = output[c];
+        simd::directConvolution (taps.data(), 2 * M, odds.at (c, centre + M - 1), out, count);
 
-        for (int done = 0; done < count;)
-        {
-            const int n = std::min (chunk, count - done);
-
-            // The odd inputs these outputs read, oldest first: from centre − (2M − 1) in steps of 2.
-            const float* odd = centre + 2 * done - (length - 1);
-            for (int t = 0; t < n + length - 1; ++t)
-                scratch[(size_t) t] = odd[2 * t];
-
-            simd::directConvolution (taps.data(), length, scratch.data() + length - 1, out + done, n);
-
-            for (int q = 0; q < n; ++q)
-                out[done + q] += 0.5f * centre[2 * (done + q)];
-            done += n;
-        }
+        const float* __restrict even = evens.at (c, centre);
+        for (int q = 0; q < count; ++q)
+            out[q] += 0.5f * even[q];
     }
 
     return count;

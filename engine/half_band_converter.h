@@ -17,6 +17,9 @@
 //   up:    u[2i] = x[i],  u[2i + 1] = Σm g[m] · x[i + M − m]           (m = 0 … 2M − 1)
 //   down:  z[j]  = ½ · v[2j + e] + ½ Σm g[m] · v[2j + e + 2M − 1 − 2m]
 //
+// Going down the input is kept as its even and its odd samples apart, so the sum is a
+// plain convolution of the odd ones.
+//
 // Up adds no delay: u[k] is the input at k / 2. Down reads its output j at input position
 // 2j + e, e the offset (even) that RateConversion places the round trip with. Inputs
 // before the stream's start are zeros. Every output is a fixed function of the input
@@ -46,7 +49,7 @@ public:
     void push (const float* const* input, int numSamples) noexcept;
 
     // Writes up to maxOutput outputs whose inputs have all arrived (going up, in whole
-    // pairs); returns how many.
+    // pairs); returns how many. Going up, output may be another stage's history.
     int pull (float* const* output, int maxOutput) noexcept;
 
     std::int64_t outputsReadyAfter (std::int64_t inputCount) const noexcept;
@@ -54,9 +57,9 @@ public:
     int reach() const noexcept { return M; }
 
 private:
-    std::int64_t firstNeededInput (std::int64_t outputIndex) const noexcept;
     int pullUp (float* const* output, int maxOutput) noexcept;
     int pullDown (float* const* output, int maxOutput) noexcept;
+    void forgetUnread() noexcept;
 
     Direction direction = Direction::up;
     int M = 1;
@@ -65,9 +68,10 @@ private:
     std::int64_t offset = 0;
     std::vector<float> taps; // g, 2M of them; going down, already halved
 
-    InputHistory history;
+    // Going up, the input; going down, v[2k] at index k in evens, v[2k + 1] in odds.
+    InputHistory history, evens, odds;
     std::int64_t produced = 0;
 
-    std::vector<float> scratch; // odd outputs going up, odd inputs going down
-    static constexpr int chunk = 256;
+    std::vector<float> scratch; // odd outputs going up
+    static constexpr int chunk = 448;
 };

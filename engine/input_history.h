@@ -44,6 +44,16 @@ public:
         held += numSamples;
     }
 
+    // For a producer that writes straight in rather than through push: where channel c's
+    // next input goes, how many fit, and how many were written (to every channel).
+    float* tail (int c) noexcept { return buffers[(size_t) c].data() + held; }
+    int room() const noexcept { return (int) (buffers.empty() ? 0 : buffers[0].size()) - held; }
+    void appended (int numSamples) noexcept
+    {
+        BRUMMEL_PRECONDITION (numSamples >= 0 && numSamples <= room());
+        held += std::max (0, std::min (numSamples, room()));
+    }
+
     // Forgets the inputs before index firstNeeded.
     void dropBefore (std::int64_t firstNeeded) noexcept
     {

@@ -181,10 +181,27 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
     groupTaps.clear();
     groupStart = 0;
     groupWindow = 0;
+    groupLead = 0;
+    groupDiagonal = false;
     const int reachOfEight = (r.up - 1 + 7 * r.down) / r.up; // how far the eighth output's taps start past the first's
     if (K > 0 && (std::int64_t) r.up * (2 * K + reachOfEight) * 8 <= maxGroupTableFloats)
     {
-        groupWindow = 2 * K + reachOfEight;
+        // Where lane l's taps start, less l, over all tables: with a step near one input
+        // per output, eight consecutive inputs from there meet every lane's taps in
+        // fewer rows than one input for all lanes does.
+        int lowest = 0, highest = 0;
+        for (int first = 0; first < r.up; ++first)
+            for (int lane = 0; lane < 8; ++lane)
+            {
+                const auto shift = (int) ((first + (std::int64_t) lane * r.down) / r.up) - lane;
+                lowest = std::min (lowest, shift);
+                highest = std::max (highest, shift);
+            }
+
+        groupDiagonal = highest - lowest < reachOfEight;
+        groupWindow = groupDiagonal ? 2 * K + highest - lowest : 2 * K + reachOfEight;
+        groupLead = groupDiagonal ? -lowest : 0;
+
         // Rows on whole 32-byte lines: a row split across two cache lines costs two loads.
         groupTaps.assign ((size_t) r.up * (size_t) groupWindow * 8 + 8, 0.0f);
         const auto misalignment = (reinterpret_cast<std::uintptr_t> (groupTaps.data()) / sizeof (float)) % 8;
@@ -194,7 +211,7 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
             for (int lane = 0; lane < 8; ++lane)
             {
                 const std::int64_t position = first + (std::int64_t) lane * r.down;
-                const auto shift = (int) (position / r.up);
+                const auto shift = (int) (position / r.up) - (groupDiagonal ? lane + lowest : 0);
                 const auto phase = (int) (position % r.up);
                 const float* row = taps.data() + (size_t) rowOf[(size_t) phase] * (size_t) rowLength;
                 for (int k = 0; k < 2 * K; ++k)
@@ -221,7 +238,7 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
 std::int64_t PolyphaseResampler::firstNeededInput (std::int64_t outputIndex) const noexcept
 {
     const std::int64_t base = floorDiv (outputIndex * r.down + offset, r.up);
-    return K == 0 ? base : base - K + 1;
+    return K == 0 ? base : base - K + 1 - groupLead;
 }
 
 void PolyphaseResampler::reset() noexcept
@@ -257,6 +274,8 @@ int PolyphaseResampler::pull (float* const* output, int maxOutput) noexcept
         {
             table.groupTaps = groupTaps.data() + groupStart;
             table.window = groupWindow;
+            table.diagonal = groupDiagonal;
+            table.lead = groupLead;
             table.groupWholeStep = (int) (8 * (std::int64_t) r.down / r.up);
             table.groupFractionStep = (int) (8 * (std::int64_t) r.down % r.up);
         }

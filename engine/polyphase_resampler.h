@@ -3,6 +3,7 @@
 #include "engine/input_history.h"
 #include "engine/resampler_kernels.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -77,6 +78,12 @@ public:
     // precondition: a debug build stops, a release build drops what does not fit).
     void push (const float* const* input, int numSamples) noexcept;
 
+    // For a stage before this one that writes its outputs straight in: how many inputs
+    // fit now (at most maxPushSamples), where channel c's go, and how many were written.
+    int pushRoom() const noexcept { return std::min (maxPush, history.room()); }
+    float* pushTail (int c) noexcept { return history.tail (c); }
+    void pushed (int numSamples) noexcept { history.appended (std::min (numSamples, maxPush)); }
+
     // Writes up to maxOutput outputs whose taps have all arrived; returns how many.
     int pull (float* const* output, int maxOutput) noexcept;
 
@@ -106,6 +113,8 @@ private:
     std::vector<float> groupTaps;               // resampler_kernels::Table::groupTaps, where they fit
     int groupStart = 0;                         // from groupTaps.data() to its first 32-byte boundary
     int groupWindow = 0;
+    bool groupDiagonal = false; // resampler_kernels::Table::diagonal
+    int groupLead = 0;          // inputs before an output's first tap that its group reads
 
     InputHistory history;
 

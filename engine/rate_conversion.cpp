@@ -161,7 +161,9 @@ bool RateConversion::prepareHalfBandThenPolyphase (double hostRate, double inter
 
     route = Route::halfBandThenPolyphase;
     maxInternal = up.maxOutputsPerPush();
-    upMiddleLength = sizeMiddle (upMiddle, upMiddlePointers, numChannels, upHalfBand.maxOutputsPerPush());
+    // The half-band stage writes straight into the polyphase step's history.
+    upMiddlePointers.assign ((size_t) numChannels, nullptr);
+    upMiddleLength = upHalfBand.maxOutputsPerPush();
     down.prepare (internalRate, middleRate, numChannels, maxInternal, -2 * (std::int64_t) latency * back.down,
                   fullAttenuation, downBand);
 
@@ -196,8 +198,9 @@ int RateConversion::toInternal (const float* const* host, int n, float* const* i
         case Route::halfBandThenPolyphase:
         {
             upHalfBand.push (host, n);
-            const int middle = upHalfBand.pull (upMiddlePointers.data(), upMiddleLength);
-            up.push (upMiddlePointers.data(), middle);
+            for (size_t c = 0; c < upMiddlePointers.size(); ++c)
+                upMiddlePointers[c] = up.pushTail ((int) c);
+            up.pushed (upHalfBand.pull (upMiddlePointers.data(), std::min (upMiddleLength, up.pushRoom())));
             return up.pull (internal, maxInternal);
         }
     }

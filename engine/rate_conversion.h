@@ -58,8 +58,9 @@ private:
     ResamplingRatio overall;
     HalfBandConverter upHalfBand, downHalfBand;
     PolyphaseResampler up, down;
-    // Each channel's samples at twice the host rate, between the two stages.
-    std::vector<std::vector<float>> upMiddle, downMiddle;
+    // Each channel's samples at twice the host rate, between the two stages (on the way
+    // up, in the polyphase step's history).
+    std::vector<std::vector<float>> downMiddle;
     std::vector<float*> upMiddlePointers, downMiddlePointers;
     int upMiddleLength = 0, downMiddleLength = 0;
     int latency = 0;

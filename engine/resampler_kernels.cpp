@@ -68,9 +68,19 @@ inline __attribute__ ((always_inline)) void advanceGroup (const resampler_kernel
 
 // G groups of eight outputs at once, each from its own table, so that G (2G for stereo)
 // independent sums hide the adds' latency. Each output's sum runs over its group's rows
-// in order, whichever group and lane it falls in. The inputs are multiplied in as
-// scalars, which the compiler broadcasts straight from memory.
-template <size_t G, bool stereo, bool avx2>
+// in order, whichever group and lane it falls in. A row's input is one scalar, which the
+// compiler broadcasts straight from memory, or with diagonal tables one vector.
+// Row s's inputs: one for all lanes, or with diagonal tables eight consecutive ones.
+template <bool diagonal>
+inline __attribute__ ((always_inline)) v8 inputsOfRow (const float* x, int s) noexcept
+{
+    if constexpr (diagonal)
+        return load<v8> (x + s);
+    else
+        return splat<v8> (x[s]);
+}
+
+template <size_t G, bool stereo, bool avx2, bool diagonal>
 inline __attribute__ ((always_inline)) void runGroupBlock (const resampler_kernels::Table& t, const float* x,
                                                            const float* y, float* outX, float* outY,
                                                            std::int64_t& start, int& phase) noexcept
@@ -82,8 +92,8 @@ inline __attribute__ ((always_inline)) void runGroupBlock (const resampler_kerne
     for (size_t g = 0; g < G; ++g)
     {
         h[g] = t.groupTaps + (std::int64_t) phase * W * 8;
-        xs[g] = x + start;
-        ys[g] = stereo ? y + start : nullptr;
+        xs[g] = x + start - t.lead;
+        ys[g] = stereo ? y + start - t.lead : nullptr;
         advanceGroup (t, start, phase);
     }
 
@@ -100,9 +110,9 @@ inline __attribute__ ((always_inline)) void runGroupBlock (const resampler_kerne
             v8 a = load<v8> (h[g] + 8 * s);
             if constexpr (stereo && avx2)
                 keepInRegister (a);
-            ax[g] += a * xs[g][s];
+            ax[g] += a * inputsOfRow<diagonal> (xs[g], s);
             if constexpr (stereo)
-                ay[g] += a * ys[g][s];
+                ay[g] += a * inputsOfRow<diagonal> (ys[g], s);
         }
 
     for (size_t g = 0; g < G; ++g)
@@ -115,7 +125,7 @@ inline __attribute__ ((always_inline)) void runGroupBlock (const resampler_kerne
 
 // Three groups at a time for stereo, four for one channel, then one at a time; a last
 // partial group stores only its outputs.
-template <bool stereo, bool avx2>
+template <bool stereo, bool avx2, bool diagonal>
 inline __attribute__ ((always_inline)) void runGroups (const resampler_kernels::Table& t, const float* x, const float* y,
                                                        float* outX, float* outY, int count,
                                                        resampler_kernels::Position& p) noexcept
@@ -127,10 +137,10 @@ inline __attribute__ ((always_inline)) void runGroups (const resampler_kernels::
     int i = 0;
 
     for (; i + groupOutputs <= count; i += groupOutputs)
-        runGroupBlock<G, stereo, avx2> (t, x, y, outX + i, stereo ? outY + i : nullptr, start, phase);
+        runGroupBlock<G, stereo, avx2, diagonal> (t, x, y, outX + i, stereo ? outY + i : nullptr, start, phase);
 
     for (; i + 8 <= count; i += 8)
-        runGroupBlock<1, stereo, avx2> (t, x, y, outX + i, stereo ? outY + i : nullptr, start, phase);
+        runGroupBlock<1, stereo, avx2, diagonal> (t, x, y, outX + i, stereo ? outY + i : nullptr, start, phase);
 
     if (i < count)
     {
@@ -138,12 +148,14 @@ inline __attribute__ ((always_inline)) void runGroups (const resampler_kernels::
         const float* h1 = t.groupTaps + (std::int64_t) phase * W * 8;
         v8 x1 = splat<v8> (0.0f), y1 = splat<v8> (0.0f);
 
+        const float* x0 = x + start - t.lead;
+        const float* y0 = stereo ? y + start - t.lead : nullptr;
         for (int s = 0; s < W; ++s)
         {
             const v8 a = load<v8> (h1 + 8 * s);
-            x1 += a * x[start + s];
+            x1 += a * inputsOfRow<diagonal> (x0, s);
             if constexpr (stereo)
-                y1 += a * y[start + s];
+                y1 += a * inputsOfRow<diagonal> (y0, s);
         }
 
         const int n = count - i;
@@ -176,12 +188,19 @@ BRUMMEL_KERNEL_BODY void polyphaseBody (const resampler_kernels::Table& table, c
                                         float* outX, float* outY, int count,
                                         resampler_kernels::Position& position) noexcept
 {
-    if (table.groupTaps != nullptr)
+    if (table.groupTaps != nullptr && table.diagonal)
     {
         if (y != nullptr)
-            runGroups<true, avx2> (table, x, y, outX, outY, count, position);
+            runGroups<true, avx2, true> (table, x, y, outX, outY, count, position);
         else
-            runGroups<false, avx2> (table, x, y, outX, outY, count, position);
+            runGroups<false, avx2, true> (table, x, y, outX, outY, count, position);
+    }
+    else if (table.groupTaps != nullptr)
+    {
+        if (y != nullptr)
+            runGroups<true, avx2, false> (table, x, y, outX, outY, count, position);
+        else
+            runGroups<false, avx2, false> (table, x, y, outX, outY, count, position);
     }
     else if (y != nullptr)
         run<true> (table, x, y, outX, outY, count, position);

@@ -33,8 +33,15 @@ struct Table
     // instead of eight dot products and their horizontal sums. Each output's sum still
     // runs over its own taps in order, the zeros adding nothing, so it is the same
     // whichever lane it falls in.
+    //
+    // Or, with `diagonal`, row s holds in lane l the tap output l gives input
+    // start − lead + s + l: eight consecutive inputs per row instead of one for all, fewer
+    // rows where outputs step by about one input. Each output's sum runs over its inputs
+    // in order either way.
     const float* groupTaps = nullptr;
     int window = 0;
+    bool diagonal = false;
+    int lead = 0;
     int groupWholeStep = 0;    // 8 · down / up
     int groupFractionStep = 0; // 8 · down % up
 };
