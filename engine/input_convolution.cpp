@@ -13,6 +13,10 @@ static_assert (H == simd::headConvolutionTaps, "the head runs the fixed-length k
 
 // Room for this many chunks of input after the history before it is moved back.
 constexpr int chunksPerMove = 16;
+// The history's end, and behind it room for the lanes of the head's last vector that lie
+// past a segment's end.
+constexpr int historyEnd = H - 1 + chunksPerMove * H;
+constexpr int lanePadding = 8;
 
 // After the head, stages that follow one another: each starts where the one before ends,
 // at a whole number of its own partitions. One stage of fifteen partitions of 128 measures
@@ -55,7 +59,7 @@ void InputConvolution::prepare (const float* kernel, int newKernelLength, int nu
     channelStates.assign ((size_t) std::max (numChannels, 0), ChannelState {});
     for (auto& state : channelStates)
     {
-        state.input.assign ((size_t) (H - 1 + chunksPerMove * H), 0.0f);
+        state.input.assign ((size_t) (historyEnd + lanePadding), 0.0f);
     }
 
     reset();
@@ -81,33 +85,57 @@ void InputConvolution::process (float* const* channels, int numChannels, int num
     {
         auto& state = channelStates[(size_t) c];
         float* samples = channels[c];
-        int done = 0;
 
-        while (done < numSamples)
+        for (int done = 0; done < numSamples;)
         {
-            // Chunks end where any stage's partition ends, and are at most H long.
-            int n = std::min (H, numSamples - done);
-            for (auto& stage : stages)
-                n = std::min (n, stage->samplesToBoundary (c));
+            // A segment as long as the history has room for: the head runs over all of it in
+            // whole vectors, and only the stages need it cut at their partitions.
+            const int length = std::min (chunksPerMove * H, numSamples - done);
 
-            if (state.position + n > (int) state.input.size())
+            if (state.position + length > historyEnd)
             {
                 std::memmove (state.input.data(), state.input.data() + state.position - (H - 1),
                               sizeof (float) * (size_t) (H - 1));
                 state.position = H - 1;
             }
 
-            // The chunk's input is kept in the history, so the output overwrites it in place.
+            // The segment's input is kept in the history, so the output overwrites it in place.
             float* io = samples + done;
             const float* in = state.input.data() + state.position;
-            std::memcpy (state.input.data() + state.position, io, sizeof (float) * (size_t) n);
-            simd::headConvolution (headKernel[0].lanes, in, io, n);
+            std::memcpy (state.input.data() + state.position, io, sizeof (float) * (size_t) length);
+            head (in, io, length);
 
-            for (auto& stage : stages)
-                stage->process (c, in, io, n);
+            for (int offset = 0; offset < length;)
+            {
+                // Chunks end where any stage's partition ends.
+                int n = length - offset;
+                for (auto& stage : stages)
+                    n = std::min (n, stage->samplesToBoundary (c));
 
-            state.position += n;
-            done += n;
+                for (auto& stage : stages)
+                    stage->process (c, in + offset, io + offset, n);
+
+                offset += n;
+            }
+
+            state.position += length;
+            done += length;
         }
     }
+}
+
+void InputConvolution::head (const float* in, float* out, int n) const noexcept
+{
+    const int whole = n - n % 8;
+    simd::headConvolution (headKernel[0].lanes, in, out, whole);
+
+    if (whole == n)
+        return;
+
+    // The last few outputs as one more vector, the same sums in the same order as the
+    // head's one-at-a-time loop: its lanes past n read history not yet written (the room
+    // behind historyEnd covers them), and are dropped.
+    alignas (32) float last[8];
+    simd::headConvolution (headKernel[0].lanes, in + whole, last, 8);
+    std::memcpy (out + whole, last, sizeof (float) * (size_t) (n - whole));
 }

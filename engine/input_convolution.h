@@ -36,6 +36,9 @@ public:
     class Stage;
 
 private:
+    // The head's output for n samples whose input ends at in + n.
+    void head (const float* in, float* out, int n) const noexcept;
+
     struct ChannelState
     {
         // The input: headLength − 1 samples of history before position, where the current
