@@ -2,6 +2,7 @@
 
 #include "engine/convolution_stage.h"
 #include "engine/head_convolution.h"
+#include "engine/vector_ops.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +23,17 @@ constexpr int lanePadding = 8;
 // at a whole number of its own partitions. One stage of fifteen partitions of 128 measures
 // faster than 3 × 128 then 3 × 512 (and than heads of 64): every stage costs two
 // transforms per partition, which weigh more than the longer spectrum products.
+// A segment's copy into the history, in vectors: bounded by the history's room, GCC
+// expands memcpy here to a string move, whose start-up costs more than a short copy.
+void copy (float* out, const float* in, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        vector_ops::store (out + i, vector_ops::load<vector_ops::v4> (in + i));
+    for (; i < n; ++i)
+        out[i] = in[i];
+}
+
 struct StageLayout
 {
     int partitionSize;
@@ -102,7 +114,7 @@ void InputConvolution::process (float* const* channels, int numChannels, int num
             // The segment's input is kept in the history, so the output overwrites it in place.
             float* io = samples + done;
             const float* in = state.input.data() + state.position;
-            std::memcpy (state.input.data() + state.position, io, sizeof (float) * (size_t) length);
+            copy (state.input.data() + state.position, io, length);
             head (in, io, length);
 
             for (int offset = 0; offset < length;)
