@@ -131,21 +131,24 @@ void MeterLevels::resize (int newSize) noexcept
 
 void TruePeakMeter::prepare (int newOutputChannels, int maxBlockSize)
 {
+    const int previousMaxBlock = maxBlock;
     outputChannels = juce::jlimit (0, MeterLevels::capacity / 2, newOutputChannels);
     maxBlock = std::max (maxBlockSize, 0);
     const int channels = 2 * outputChannels;
-    const int length = maxBlock + historyLength;
+    const int length = historyLength + std::max (maxBlock, leastRoom);
 
-    if (history.getNumChannels() != channels || history.getNumSamples() != length)
+    if (history.getNumChannels() != channels || maxBlock != previousMaxBlock)
     {
         history.setSize (channels, length);
-        history.clear();
+        reset();
     }
 }
 
 void TruePeakMeter::reset() noexcept
 {
     history.clear();
+    for (auto& f : filled)
+        f = historyLength;
 }
 
 float TruePeakMeter::peakOf (const float* h, int numSamples) noexcept
@@ -160,13 +163,23 @@ void TruePeakMeter::measure (const float* const* channels, int numSamples, int b
     if (numSamples <= 0)
         return;
 
+    // The blocks follow one another in the history; the samples the next block's filter
+    // reaches back to move to the front only when the room behind them runs out.
+    int& at = filled[(size_t) bank];
+    const bool move = at + numSamples > history.getNumSamples();
+
     for (int c = 0; c < outputChannels; ++c)
     {
         float* h = history.getWritePointer (c + bank * outputChannels);
-        std::memcpy (h + historyLength, channels[c], sizeof (float) * (size_t) numSamples);
-        peaks[c] = std::max (peaks[c], peakOf (h, numSamples));
-        std::memmove (h, h + numSamples, sizeof (float) * historyLength);
+        if (move)
+            std::memmove (h, h + at - historyLength, sizeof (float) * historyLength);
+
+        float* block = h + (move ? historyLength : at);
+        std::memcpy (block, channels[c], sizeof (float) * (size_t) numSamples);
+        peaks[c] = std::max (peaks[c], peakOf (block - historyLength, numSamples));
     }
+
+    at = (move ? historyLength : at) + numSamples;
 }
 
 void TruePeakMeter::updateMeterLevels (const juce::AudioBuffer<float>& buffer, int numSamples, int bank,
