@@ -28,16 +28,34 @@ public:
     // precondition: a debug build stops, a release build delays only the first maxBlock).
     void process (const float* const* in, float* const* out, int n) noexcept
     {
+        n = write (in, n);
+
+        for (size_t c = 0; c < lines.size(); ++c)
+            std::memcpy (out[c], lines[c].data(), sizeof (float) * (size_t) n);
+
+        advance (n);
+    }
+
+    // process in steps, for a caller that reads the delayed block only sometimes: write
+    // takes in the block (the same precondition) and returns how many samples it took;
+    // until advance, delayed (c) points to them delayed, on their own storage.
+    int write (const float* const* in, int n) noexcept
+    {
         BRUMMEL_PRECONDITION (n <= capacity);
         n = std::min (n, capacity);
 
         for (size_t c = 0; c < lines.size(); ++c)
-        {
-            float* line = lines[c].data();
-            std::memcpy (line + delay, in[c], sizeof (float) * (size_t) n);
-            std::memcpy (out[c], line, sizeof (float) * (size_t) n);
-            std::memmove (line, line + n, sizeof (float) * (size_t) delay);
-        }
+            std::memcpy (lines[c].data() + delay, in[c], sizeof (float) * (size_t) n);
+
+        return n;
+    }
+
+    const float* delayed (int c) const noexcept { return lines[(size_t) c].data(); }
+
+    void advance (int n) noexcept
+    {
+        for (auto& line : lines)
+            std::memmove (line.data(), line.data() + n, sizeof (float) * (size_t) delay);
     }
 
     int delaySamples() const noexcept { return delay; }

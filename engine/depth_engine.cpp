@@ -18,6 +18,11 @@ float finiteOr (float value, float fallback) noexcept
     return std::isfinite (value) ? value : fallback;
 }
 
+float sanitised (float v) noexcept
+{
+    return std::isfinite (v) ? juce::jlimit (-inputLimit, inputLimit, v) : 0.0f;
+}
+
 void sanitise (float* const* channels, int numChannels, int n) noexcept
 {
     for (int c = 0; c < numChannels; ++c)
@@ -25,11 +30,20 @@ void sanitise (float* const* channels, int numChannels, int n) noexcept
         float* samples = channels[c];
 
         for (int i = 0; i < n; ++i)
-        {
-            const float v = samples[i];
-            samples[i] = std::isfinite (v) ? juce::jlimit (-inputLimit, inputLimit, v) : 0.0f;
-        }
+            samples[i] = sanitised (samples[i]);
     }
+}
+
+// The input gain and the clamp in one pass from the host's samples (out may be in), the
+// gain held; the same products as applyGainStage's.
+void takeInput (const float* in, float* out, int n, float gain) noexcept
+{
+    if (gain == 1.0f)
+        for (int i = 0; i < n; ++i)
+            out[i] = sanitised (in[i]);
+    else
+        for (int i = 0; i < n; ++i)
+            out[i] = sanitised (in[i] * gain);
 }
 
 void publish (MeterLevels& levels, const float* peaks, int numChannels, int bank) noexcept
@@ -75,7 +89,6 @@ void DepthEngine::prepare (double sampleRate, int maxBlockSize, int numInputChan
     internal.setSize (channels, conversion.maxInternalSamplesPerBlock());
     internal.clear();
     work.setSize (channels, maxBlock);
-    dry.setSize (channels, maxBlock);
     dryDelay.prepare (channels, conversion.latencySamples(), maxBlock);
 
     auto& variant = active();
@@ -165,17 +178,29 @@ void DepthEngine::processChunk (float* const* io, int ioChannels, int n, bool me
     // A channel the host did not bring reads as a copy of the first, as a mono source
     // would sound in stereo.
     const float* in[2] = { io[0], io[juce::jmin (1, ioChannels - 1)] };
-    float* const* w = work.getArrayOfWritePointers();
-    float* const* d = dry.getArrayOfWritePointers();
     float* const* x = internal.getArrayOfWritePointers();
 
-    dryDelay.process (in, d, n);
+    dryDelay.write (in, n);
 
-    for (int c = 0; c < channels; ++c)
-        std::memcpy (w[c], in[c], sizeof (float) * (size_t) n);
+    // With every channel present, each its own, the host's buffer is the work buffer: no
+    // copy in or out.
+    const bool inPlace = ioChannels == channels && (channels == 1 || io[0] != io[1]);
+    float* const* w = inPlace ? io : work.getArrayOfWritePointers();
 
-    applyGainStage (w, channels, n, inputGain);
-    sanitise (w, channels, n);
+    if (inputGain.isRamping())
+    {
+        if (! inPlace)
+            for (int c = 0; c < channels; ++c)
+                std::memcpy (w[c], in[c], sizeof (float) * (size_t) n);
+
+        applyGainStage (w, channels, n, inputGain);
+        sanitise (w, channels, n);
+    }
+    else
+    {
+        for (int c = 0; c < channels; ++c)
+            takeInput (in[c], w[c], n, inputGain.value());
+    }
 
     if (metering)
         meter.measure (w, n, 0, inputPeaks);
@@ -186,19 +211,20 @@ void DepthEngine::processChunk (float* const* io, int ioChannels, int n, bool me
     conversion.toHost (x, m, w, n);
 
     applyGainStage (w, channels, n, outputGain);
-    mixBypass (n);
+    mixBypass (w, n);
+    dryDelay.advance (n);
 
     if (metering)
         meter.measure (w, n, 1, outputPeaks);
 
-    for (int c = 0; c < ioChannels; ++c)
-        std::memcpy (io[c], w[c], sizeof (float) * (size_t) n);
+    if (! inPlace)
+        for (int c = 0; c < ioChannels; ++c)
+            std::memcpy (io[c], w[c], sizeof (float) * (size_t) n);
 }
 
-void DepthEngine::mixBypass (int n) noexcept
+void DepthEngine::mixBypass (float* const* w, int n) noexcept
 {
-    float* const* w = work.getArrayOfWritePointers();
-    const float* const* d = dry.getArrayOfReadPointers();
+    const float* d[2] = { dryDelay.delayed (0), dryDelay.delayed (juce::jmin (1, channels - 1)) };
 
     if (! bypassMix.isRamping())
     {

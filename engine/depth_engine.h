@@ -62,7 +62,7 @@ private:
     void takeParameters (const EngineParameters& parameters, bool hostBypassed) noexcept;
     void processChunk (float* const* io, int ioChannels, int n, bool metering, float* inputPeaks,
                        float* outputPeaks) noexcept;
-    void mixBypass (int n) noexcept;
+    void mixBypass (float* const* w, int n) noexcept;
 
     ModelVariant lowRate;
     ModelVariant highRate;
@@ -87,8 +87,7 @@ private:
     RateConversion conversion;
     InputConvolution inputConvolution;
     DelayLine dryDelay;
-    juce::AudioBuffer<float> work;     // host rate: the processed path
-    juce::AudioBuffer<float> dry;      // host rate: the input, delayed as the processed path is
+    juce::AudioBuffer<float> work;     // host rate: the processed path, when the host brings fewer channels
     juce::AudioBuffer<float> internal; // internal rate
 
     TruePeakMeter meter;

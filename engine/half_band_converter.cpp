@@ -102,7 +102,8 @@ void HalfBandConverter::push (const float* const* input, int numSamples) noexcep
     // Split by parity, where the stream left off.
     BRUMMEL_PRECONDITION (numSamples <= maxPush);
     numSamples = std::max (0, std::min (numSamples, maxPush));
-    numSamples = std::min (numSamples, std::min (evens.room(), odds.room()) * 2);
+    const int half = (numSamples + 1) / 2;
+    numSamples = std::min (numSamples, std::min (evens.room (half), odds.room (half)) * 2);
     const int lead = evens.end() > odds.end() && numSamples > 0 ? 1 : 0;
     const int pairs = (numSamples - lead) / 2;
     const int trail = numSamples - lead - 2 * pairs;

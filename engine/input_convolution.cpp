@@ -2,6 +2,7 @@
 
 #include "engine/convolution_stage.h"
 #include "engine/head_convolution.h"
+#include "engine/vector_ops.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,11 +14,26 @@ static_assert (H == simd::headConvolutionTaps, "the head runs the fixed-length k
 
 // Room for this many chunks of input after the history before it is moved back.
 constexpr int chunksPerMove = 16;
+// The history's end, and behind it room for the lanes of the head's last vector that lie
+// past a segment's end.
+constexpr int historyEnd = H - 1 + chunksPerMove * H;
+constexpr int lanePadding = 8;
 
 // After the head, stages that follow one another: each starts where the one before ends,
 // at a whole number of its own partitions. One stage of fifteen partitions of 128 measures
 // faster than 3 × 128 then 3 × 512 (and than heads of 64): every stage costs two
 // transforms per partition, which weigh more than the longer spectrum products.
+// A segment's copy into the history, in vectors: bounded by the history's room, GCC
+// expands memcpy here to a string move, whose start-up costs more than a short copy.
+void copy (float* out, const float* in, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        vector_ops::store (out + i, vector_ops::load<vector_ops::v4> (in + i));
+    for (; i < n; ++i)
+        out[i] = in[i];
+}
+
 struct StageLayout
 {
     int partitionSize;
@@ -55,7 +71,7 @@ void InputConvolution::prepare (const float* kernel, int newKernelLength, int nu
     channelStates.assign ((size_t) std::max (numChannels, 0), ChannelState {});
     for (auto& state : channelStates)
     {
-        state.input.assign ((size_t) (H - 1 + chunksPerMove * H), 0.0f);
+        state.input.assign ((size_t) (historyEnd + lanePadding), 0.0f);
     }
 
     reset();
@@ -97,40 +113,72 @@ void InputConvolution::process (float* const* channels, int numChannels, int num
 void InputConvolution::processGroup (float* const* samples, int first, int group, int numSamples) noexcept
 {
     const float* in[2] = {};
-    const float* ahead[2] = {};
     float* io[2] = {};
-    int done = 0;
 
-    while (done < numSamples)
+    for (int done = 0; done < numSamples;)
     {
-        // Chunks end where any stage's partition ends, and are at most H long.
-        int n = std::min (H, numSamples - done);
-        for (auto& stage : stages)
-            n = std::min (n, stage->samplesToBoundary (first));
+        // A segment as long as the history has room for: the head runs over all of it in
+        // whole vectors, and only the stages need it cut at their partitions.
+        const int length = std::min (chunksPerMove * H, numSamples - done);
 
         for (int g = 0; g < group; ++g)
         {
             auto& state = channelStates[(size_t) (first + g)];
-            if (state.position + n > (int) state.input.size())
+            if (state.position + length > historyEnd)
             {
                 std::memmove (state.input.data(), state.input.data() + state.position - (H - 1),
                               sizeof (float) * (size_t) (H - 1));
                 state.position = H - 1;
             }
 
-            // The chunk's input is kept in the history, so the output overwrites it in place.
+            // The segment's input is kept in the history, so the output overwrites it in place.
             io[g] = samples[g] + done;
             in[g] = state.input.data() + state.position;
-            std::memcpy (state.input.data() + state.position, io[g], sizeof (float) * (size_t) n);
-            simd::headConvolution (headKernel[0].lanes, in[g], io[g], n);
-            ahead[g] = io[g] + n;
-            state.position += n;
+            copy (state.input.data() + state.position, io[g], length);
+            head (in[g], io[g], length);
+            state.position += length;
         }
 
-        // The input after this chunk is still in place: only the chunk is overwritten.
-        for (auto& stage : stages)
-            stage->process (first, group, in, io, n, ahead, numSamples - done - n);
+        for (int offset = 0; offset < length;)
+        {
+            // Chunks end where any stage's partition ends.
+            int n = length - offset;
+            for (auto& stage : stages)
+                n = std::min (n, stage->samplesToBoundary (first));
 
-        done += n;
+            // The rest of the segment's input follows the chunk in the history.
+            const float* chunkIn[2] = {};
+            const float* ahead[2] = {};
+            float* chunkOut[2] = {};
+            for (int g = 0; g < group; ++g)
+            {
+                chunkIn[g] = in[g] + offset;
+                ahead[g] = chunkIn[g] + n;
+                chunkOut[g] = io[g] + offset;
+            }
+
+            for (auto& stage : stages)
+                stage->process (first, group, chunkIn, chunkOut, n, ahead, length - offset - n);
+
+            offset += n;
+        }
+
+        done += length;
     }
+}
+
+void InputConvolution::head (const float* in, float* out, int n) const noexcept
+{
+    const int whole = n - n % 8;
+    simd::headConvolution (headKernel[0].lanes, in, out, whole);
+
+    if (whole == n)
+        return;
+
+    // The last few outputs as one more vector, the same sums in the same order as the
+    // head's one-at-a-time loop: its lanes past n read history not yet written (the room
+    // behind historyEnd covers them), and are dropped.
+    alignas (32) float last[8];
+    simd::headConvolution (headKernel[0].lanes, in + whole, last, 8);
+    std::memcpy (out + whole, last, sizeof (float) * (size_t) (n - whole));
 }

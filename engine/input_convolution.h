@@ -39,6 +39,9 @@ private:
     bool inStep (int a, int b) const noexcept;
     void processGroup (float* const* samples, int first, int group, int numSamples) noexcept;
 
+    // The head's output for n samples whose input ends at in + n.
+    void head (const float* in, float* out, int n) const noexcept;
+
     struct ChannelState
     {
         // The input: headLength − 1 samples of history before position, where the current

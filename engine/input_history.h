@@ -16,7 +16,7 @@ public:
     // Room for capacity inputs per channel. Allocates.
     void prepare (int numChannels, int capacity)
     {
-        buffers.assign ((size_t) numChannels, std::vector<float> ((size_t) capacity, 0.0f));
+        buffers.assign ((size_t) numChannels, std::vector<float> ((size_t) (capacity + slack), 0.0f));
     }
 
     // Back to the stream's start, whose first output reads from index firstNeeded (zeros
@@ -24,6 +24,7 @@ public:
     void reset (std::int64_t firstNeeded) noexcept
     {
         first = std::min<std::int64_t> (firstNeeded, 0);
+        needed = first;
         held = (int) -first;
 
         for (auto& b : buffers)
@@ -34,7 +35,10 @@ public:
     // left (a precondition: a debug build stops, a release build drops what does not fit).
     void push (const float* const* input, int numSamples, int maxPush) noexcept
     {
-        const int room = (int) (buffers.empty() ? 0 : buffers[0].size()) - held;
+        if (size() - held < numSamples)
+            compact();
+
+        const int room = size() - held;
         BRUMMEL_PRECONDITION (numSamples <= maxPush && numSamples <= room);
         numSamples = std::max (0, std::min (numSamples, room));
 
@@ -44,29 +48,30 @@ public:
         held += numSamples;
     }
 
-    // For a producer that writes straight in rather than through push: where channel c's
-    // next input goes, how many fit, and how many were written (to every channel).
-    float* tail (int c) noexcept { return buffers[(size_t) c].data() + held; }
-    int room() const noexcept { return (int) (buffers.empty() ? 0 : buffers[0].size()) - held; }
-    void appended (int numSamples) noexcept
+    // For a producer that writes straight in rather than through push: room (wanted)
+    // makes room for that many more inputs where it can (moving the kept inputs to the
+    // front) and says how many fit; tail (c) is where channel c's next input goes, and
+    // appended says how many were written (to every channel).
+    int room (int wanted) noexcept
     {
-        BRUMMEL_PRECONDITION (numSamples >= 0 && numSamples <= room());
-        held += std::max (0, std::min (numSamples, room()));
+        if (size() - held < wanted)
+            compact();
+        return size() - held;
     }
 
-    // Forgets the inputs before index firstNeeded.
+    float* tail (int c) noexcept { return buffers[(size_t) c].data() + held; }
+
+    void appended (int numSamples) noexcept
+    {
+        BRUMMEL_PRECONDITION (numSamples >= 0 && numSamples <= size() - held);
+        held += std::max (0, std::min (numSamples, size() - held));
+    }
+
+    // Forgets the inputs before index firstNeeded: their room is taken back by the next
+    // push that needs it, so that the kept inputs move only once in a while.
     void dropBefore (std::int64_t firstNeeded) noexcept
     {
-        const auto drop = (int) std::min<std::int64_t> (firstNeeded - first, held);
-
-        if (drop <= 0)
-            return;
-
-        for (auto& b : buffers)
-            std::memmove (b.data(), b.data() + drop, sizeof (float) * (size_t) (held - drop));
-
-        first += drop;
-        held -= drop;
+        needed = std::min (std::max (needed, firstNeeded), end());
     }
 
     std::int64_t start() const noexcept { return first; }
@@ -76,7 +81,25 @@ public:
     const float* at (int c, std::int64_t index) const noexcept { return buffers[(size_t) c].data() + (index - first); }
 
 private:
+    // Room beyond what the caller asks for, for the inputs dropped but not yet moved out.
+    static constexpr int slack = 1024;
+
+    int size() const noexcept { return buffers.empty() ? 0 : (int) buffers[0].size(); }
+
+    void compact() noexcept
+    {
+        const auto drop = (int) (needed - first);
+        if (drop <= 0)
+            return;
+
+        for (auto& b : buffers)
+            std::memmove (b.data(), b.data() + drop, sizeof (float) * (size_t) (held - drop));
+        first += drop;
+        held -= drop;
+    }
+
     std::vector<std::vector<float>> buffers;
-    std::int64_t first = 0;
+    std::int64_t first = 0;  // the stream index of each buffer's first sample
+    std::int64_t needed = 0; // the first that a later output reads
     int held = 0;
 };

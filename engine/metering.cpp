@@ -25,35 +25,68 @@ using vector_ops::load;
 using vector_ops::splat;
 using vector_ops::v8;
 
+// The largest magnitude of one vector of sums of each phase.
+BRUMMEL_KERNEL_BODY v8 raisePeak (v8 peak8, const v8* a) noexcept
+{
+    for (int p = 0; p < TruePeakMeter::phases; ++p)
+    {
+        const v8 v = a[p] < splat<v8> (0.0f) ? -a[p] : a[p];
+        peak8 = v > peak8 ? v : peak8;
+    }
+    return peak8;
+}
+
 // One output of every phase at position j (filtering x[j] … x[j + 11]), each summed in tap
 // order, and the largest magnitude among them; NaN is ignored.
 BRUMMEL_KERNEL_BODY float truePeakBody (const float* h, int numSamples) noexcept
 {
     constexpr int T = TruePeakMeter::taps;
+    constexpr int P = TruePeakMeter::phases;
     v8 peak8 = splat<v8> (0.0f);
     int j = 0;
 
-    // Eight positions at a time, all four phases in registers, nothing stored.
+    // Sixteen positions at a time, all four phases in registers, nothing stored: eight
+    // independent sums hide the latency of the additions, which four do not.
+    for (; j + 16 <= numSamples; j += 16)
+    {
+        const float* x = h + j + T - 1;
+        const v8 x0 = load<v8> (x), y0 = load<v8> (x + 8);
+        v8 a[P], b[P];
+        for (int p = 0; p < P; ++p)
+        {
+            a[p] = splat<v8> (coefficients[p][0]) * x0;
+            b[p] = splat<v8> (coefficients[p][0]) * y0;
+        }
+
+        for (int m = 1; m < T; ++m)
+        {
+            const v8 xm = load<v8> (x - m), ym = load<v8> (x + 8 - m);
+            for (int p = 0; p < P; ++p)
+            {
+                a[p] += splat<v8> (coefficients[p][m]) * xm;
+                b[p] += splat<v8> (coefficients[p][m]) * ym;
+            }
+        }
+
+        peak8 = raisePeak (raisePeak (peak8, a), b);
+    }
+
     for (; j + 8 <= numSamples; j += 8)
     {
         const float* x = h + j + T - 1;
         const v8 x0 = load<v8> (x);
-        v8 a[TruePeakMeter::phases];
-        for (int p = 0; p < TruePeakMeter::phases; ++p)
+        v8 a[P];
+        for (int p = 0; p < P; ++p)
             a[p] = splat<v8> (coefficients[p][0]) * x0;
 
         for (int m = 1; m < T; ++m)
         {
             const v8 xm = load<v8> (x - m);
-            for (int p = 0; p < TruePeakMeter::phases; ++p)
+            for (int p = 0; p < P; ++p)
                 a[p] += splat<v8> (coefficients[p][m]) * xm;
         }
 
-        for (int p = 0; p < TruePeakMeter::phases; ++p)
-        {
-            const v8 v = a[p] < splat<v8> (0.0f) ? -a[p] : a[p];
-            peak8 = v > peak8 ? v : peak8;
-        }
+        peak8 = raisePeak (peak8, a);
     }
 
     float peak = 0.0f;
@@ -98,21 +131,24 @@ void MeterLevels::resize (int newSize) noexcept
 
 void TruePeakMeter::prepare (int newOutputChannels, int maxBlockSize)
 {
+    const int previousMaxBlock = maxBlock;
     outputChannels = juce::jlimit (0, MeterLevels::capacity / 2, newOutputChannels);
     maxBlock = std::max (maxBlockSize, 0);
     const int channels = 2 * outputChannels;
-    const int length = maxBlock + historyLength;
+    const int length = historyLength + std::max (maxBlock, leastRoom);
 
-    if (history.getNumChannels() != channels || history.getNumSamples() != length)
+    if (history.getNumChannels() != channels || maxBlock != previousMaxBlock)
     {
         history.setSize (channels, length);
-        history.clear();
+        reset();
     }
 }
 
 void TruePeakMeter::reset() noexcept
 {
     history.clear();
+    for (auto& f : filled)
+        f = historyLength;
 }
 
 float TruePeakMeter::peakOf (const float* h, int numSamples) noexcept
@@ -127,13 +163,23 @@ void TruePeakMeter::measure (const float* const* channels, int numSamples, int b
     if (numSamples <= 0)
         return;
 
+    // The blocks follow one another in the history; the samples the next block's filter
+    // reaches back to move to the front only when the room behind them runs out.
+    int& at = filled[(size_t) bank];
+    const bool move = at + numSamples > history.getNumSamples();
+
     for (int c = 0; c < outputChannels; ++c)
     {
         float* h = history.getWritePointer (c + bank * outputChannels);
-        std::memcpy (h + historyLength, channels[c], sizeof (float) * (size_t) numSamples);
-        peaks[c] = std::max (peaks[c], peakOf (h, numSamples));
-        std::memmove (h, h + numSamples, sizeof (float) * historyLength);
+        if (move)
+            std::memmove (h, h + at - historyLength, sizeof (float) * historyLength);
+
+        float* block = h + (move ? historyLength : at);
+        std::memcpy (block, channels[c], sizeof (float) * (size_t) numSamples);
+        peaks[c] = std::max (peaks[c], peakOf (block - historyLength, numSamples));
     }
+
+    at = (move ? historyLength : at) + numSamples;
 }
 
 void TruePeakMeter::updateMeterLevels (const juce::AudioBuffer<float>& buffer, int numSamples, int bank,

@@ -59,7 +59,14 @@ public:
     static float peakOf (const float* historyAndBlock, int numSamples) noexcept;
 
 private:
+    // Room for at least this many samples behind the history, so that short blocks move
+    // it only once in a while.
+    static constexpr int leastRoom = 1024;
+
+    // Per channel of each bank: samples up to filled[bank], the last historyLength of them
+    // the history, then room.
     juce::AudioBuffer<float> history;
+    std::array<int, 2> filled { historyLength, historyLength };
     int outputChannels = 0;
     int maxBlock = 0;
 };

@@ -80,7 +80,7 @@ public:
 
     // For a stage before this one that writes its outputs straight in: how many inputs
     // fit now (at most maxPushSamples), where channel c's go, and how many were written.
-    int pushRoom() const noexcept { return std::min (maxPush, history.room()); }
+    int pushRoom() noexcept { return std::min (maxPush, history.room (maxPush)); }
     float* pushTail (int c) noexcept { return history.tail (c); }
     void pushed (int numSamples) noexcept { history.appended (std::min (numSamples, maxPush)); }
 

@@ -198,9 +198,11 @@ int RateConversion::toInternal (const float* const* host, int n, float* const* i
         case Route::halfBandThenPolyphase:
         {
             upHalfBand.push (host, n);
+            // The room first: making it may move the step's history, and with it the tail.
+            const int room = std::min (upMiddleLength, up.pushRoom());
             for (size_t c = 0; c < upMiddlePointers.size(); ++c)
                 upMiddlePointers[c] = up.pushTail ((int) c);
-            up.pushed (upHalfBand.pull (upMiddlePointers.data(), std::min (upMiddleLength, up.pushRoom())));
+            up.pushed (upHalfBand.pull (upMiddlePointers.data(), room));
             return up.pull (internal, maxInternal);
         }
     }

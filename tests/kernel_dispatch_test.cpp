@@ -1,5 +1,6 @@
 #include "engine/kernel_dispatch.h"
 #include "engine/head_convolution.h"
+#include "engine/metering.h"
 #include "engine/simd_kernels.h"
 #include "test_support.h"
 
@@ -165,6 +166,7 @@ TEST (KernelDispatch, EveryCopyOfEachLoopGivesBitIdenticalResults)
                 r.insert (r.end(), re.begin(), re.end());
                 r.insert (r.end(), im.begin(), im.end());
                 r.push_back (simd::maxAbs (a.data() + 3, n));
+                r.push_back (TruePeakMeter::peakOf (b.data() + 5, n));
                 const int m = (n + simd::dotProductStep - 1) / simd::dotProductStep * simd::dotProductStep;
                 r.push_back (simd::dotProduct (a.data(), b.data(), m));
                 float x = 0.0f, y = 0.0f;
