@@ -13,10 +13,13 @@
 class InputHistory
 {
 public:
-    // Room for capacity inputs per channel. Allocates.
-    void prepare (int numChannels, int capacity)
+    // Room for capacity inputs per channel, and behind the newest input always room for
+    // readAhead more floats, never written: a kernel's vector loads may reach that far past
+    // the inputs it needs (into lanes whose taps are zero, or outputs it drops). Allocates.
+    void prepare (int numChannels, int capacity, int readAhead = 0)
     {
-        buffers.assign ((size_t) numChannels, std::vector<float> ((size_t) (capacity + slack), 0.0f));
+        reach = std::max (readAhead, minimumReadAhead);
+        buffers.assign ((size_t) numChannels, std::vector<float> ((size_t) (capacity + slack + reach), 0.0f));
     }
 
     // Back to the stream's start, whose first output reads from index firstNeeded (zeros
@@ -84,7 +87,10 @@ private:
     // Room beyond what the caller asks for, for the inputs dropped but not yet moved out.
     static constexpr int slack = 1024;
 
-    int size() const noexcept { return buffers.empty() ? 0 : (int) buffers[0].size(); }
+    // A vector's width at least behind the newest input.
+    static constexpr int minimumReadAhead = 8;
+
+    int size() const noexcept { return buffers.empty() ? 0 : (int) buffers[0].size() - reach; }
 
     void compact() noexcept
     {
@@ -99,7 +105,8 @@ private:
     }
 
     std::vector<std::vector<float>> buffers;
-    std::int64_t first = 0;  // the stream index of each buffer's first sample
-    std::int64_t needed = 0; // the first that a later output reads
+    int reach = minimumReadAhead; // floats behind the room, for reads past the newest input
+    std::int64_t first = 0;       // the stream index of each buffer's first sample
+    std::int64_t needed = 0;      // the first that a later output reads
     int held = 0;
 };

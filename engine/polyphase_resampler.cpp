@@ -225,13 +225,14 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
     // reads, which a pull leaves behind (its 2K taps, less one, plus one output's step of
     // down / up inputs); the push that follows; a second push's worth for a caller that
     // pulls fewer outputs than are ready (the way back to the host pulls exactly one host
-    // block); a vector's width of padding at either end of the taps' spans; and what a last
-    // group of eight outputs reads past the inputs its real outputs need. The first terms
-    // are needed; the second push, the doubled filter reach and step are margin.
+    // block). The first terms are needed; the second push, the doubled filter reach and
+    // step are margin. Behind the newest input, what the kernels read past it: a vector's
+    // width at either end of the taps' spans, and what a last group of eight outputs reads
+    // past the inputs its real outputs need.
     const auto leadingZeros = std::max<std::int64_t> (0, -firstNeededInput (0));
-    const int capacity = (int) leadingZeros + 2 * maxPush + 4 * K + 2 * (r.down / r.up + 1) + 2 * simd::dotProductStep
-                         + groupWindow + 8 * (r.down / r.up + 1);
-    history.prepare (channels, capacity);
+    const int capacity = (int) leadingZeros + 2 * maxPush + 4 * K + 2 * (r.down / r.up + 1);
+    const int readAhead = 2 * simd::dotProductStep + groupWindow + 8 * (r.down / r.up + 1);
+    history.prepare (channels, capacity, readAhead);
     reset();
 }
 
