@@ -4,9 +4,11 @@
 
 // The dot product of a span of taps with one signal, or with two at once, for the
 // kernels that inline it into each of their copies. Two sums per signal hide the adds'
-// latency; n is a whole number of vectors (simd::dotProductStep pads spans to that).
+// latency; n is a whole number of vectors (callers pad their spans to `step`).
 namespace dot_product
 {
+constexpr int step = 8;
+
 inline __attribute__ ((always_inline)) float sumLanes (vector_ops::v8 s)
 {
     return ((s[0] + s[4]) + (s[1] + s[5])) + ((s[2] + s[6]) + (s[3] + s[7]));

@@ -3,7 +3,7 @@
 #include "engine/engine_check.h"
 #include "engine/integer_division.h"
 #include "engine/kaiser_window.h"
-#include "engine/simd_kernels.h"
+#include "engine/dot_product.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,7 +128,7 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
         const double fc = 0.5 * (band.passEdge + band.stopEdge) / inRate;
         const int length = 2 * K;
         // Rows padded with zeros to whole vectors, so the dot products need no tail.
-        rowLength = (length + simd::dotProductStep - 1) / simd::dotProductStep * simd::dotProductStep;
+        rowLength = (length + dot_product::step - 1) / dot_product::step * dot_product::step;
         taps.assign ((size_t) r.up * (size_t) rowLength, 0.0f);
         spans.assign ((size_t) r.up, resampler_kernels::Span {});
 
@@ -170,7 +170,7 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
 
             // Only the span from the first tap that is not zero to the last is computed:
             // at a ratio of 2 every second output is an input sample, one tap.
-            const int step = simd::dotProductStep;
+            const int step = dot_product::step;
             const int count = last < first ? step : (last - first + step) / step * step;
             spans[(size_t) rowOf[(size_t) phase]] = { std::max (0, std::min (first, rowLength - count)), count };
         }
@@ -231,7 +231,7 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
     // past the inputs its real outputs need.
     const auto leadingZeros = std::max<std::int64_t> (0, -firstNeededInput (0));
     const int capacity = (int) leadingZeros + 2 * maxPush + 4 * K + 2 * (r.down / r.up + 1);
-    const int readAhead = 2 * simd::dotProductStep + groupWindow + 8 * (r.down / r.up + 1);
+    const int readAhead = 2 * dot_product::step + groupWindow + 8 * (r.down / r.up + 1);
     history.prepare (channels, capacity, readAhead);
     reset();
 }

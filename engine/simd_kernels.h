@@ -10,23 +10,7 @@ namespace simd
 // in an order that depends only on numTaps (direct_convolution.cpp).
 void directConvolution (const float* taps, int numTaps, const float* x, float* out, int count) noexcept;
 
-// acc += a · b over n complex values held as separate real and imaginary arrays.
-void complexMultiplyAccumulate (float* accRe, float* accIm, const float* aRe, const float* aIm,
-                                const float* bRe, const float* bIm, int n) noexcept;
-
-// Σ h[i] · x[i] over n values, n a multiple of dotProductStep, summed in an order that
-// depends only on n.
-constexpr int dotProductStep = 8;
-float dotProduct (const float* h, const float* x, int n) noexcept;
-
-// The same for two signals at once, h read once: each result is bit-identical to
-// dotProduct's.
-void dotProduct2 (const float* h, const float* x, const float* y, int n, float& hx, float& hy) noexcept;
-
 // out[2i] = even[i], out[2i + 1] = odd[i] for i < n; and back.
 void interleave (const float* even, const float* odd, float* out, int n) noexcept;
 void deinterleave (const float* in, float* even, float* odd, int n) noexcept;
-
-// The largest magnitude of n values (NaN is ignored).
-float maxAbs (const float* x, int n) noexcept;
 } // namespace simd

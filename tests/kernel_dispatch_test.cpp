@@ -139,8 +139,8 @@ TEST (KernelDispatch, EveryCopyOfEachLoopGivesBitIdenticalResults)
 
     std::mt19937 rng (11);
     std::normal_distribution<float> d (0.0f, 1.0f);
-    std::vector<float> a (4096), b (4096), c (4096), e (4096);
-    for (auto* v : { &a, &b, &c, &e })
+    std::vector<float> a (4096), b (4096), e (4096);
+    for (auto* v : { &a, &b, &e })
         for (auto& x : *v)
             x = d (rng);
 
@@ -157,22 +157,18 @@ TEST (KernelDispatch, EveryCopyOfEachLoopGivesBitIdenticalResults)
         withCopy (copy, [&] {
             for (int n : { 1, 7, 8, 15, 16, 31, 32, 33, 48, 100, 128, 1115 })
             {
-                std::vector<float> out ((size_t) n), re (b.begin(), b.begin() + n), im (c.begin(), c.begin() + n);
+                std::vector<float> out ((size_t) n);
                 simd::directConvolution (a.data(), 128, e.data() + 200, out.data(), n);
                 r.insert (r.end(), out.begin(), out.end());
                 simd::headConvolution (splatted.data()->lanes, e.data() + 200, out.data(), n);
                 r.insert (r.end(), out.begin(), out.end());
-                simd::complexMultiplyAccumulate (re.data(), im.data(), a.data(), b.data(), c.data(), e.data(), n);
-                r.insert (r.end(), re.begin(), re.end());
-                r.insert (r.end(), im.begin(), im.end());
-                r.push_back (simd::maxAbs (a.data() + 3, n));
                 r.push_back (TruePeakMeter::peakOf (b.data() + 5, n));
-                const int m = (n + simd::dotProductStep - 1) / simd::dotProductStep * simd::dotProductStep;
-                r.push_back (simd::dotProduct (a.data(), b.data(), m));
-                float x = 0.0f, y = 0.0f;
-                simd::dotProduct2 (a.data(), b.data(), c.data(), m, x, y);
-                r.push_back (x);
-                r.push_back (y);
+                std::vector<float> pairs ((size_t) (2 * n)), even ((size_t) n), odd ((size_t) n);
+                simd::interleave (a.data(), b.data(), pairs.data(), n);
+                simd::deinterleave (pairs.data(), even.data(), odd.data(), n);
+                r.insert (r.end(), pairs.begin(), pairs.end());
+                r.insert (r.end(), even.begin(), even.end());
+                r.insert (r.end(), odd.begin(), odd.end());
             }
         });
         return r;
