@@ -14,6 +14,10 @@ namespace
 // images, which get the full 100 dB.
 constexpr double wholeFactorDownAttenuation = 80.0;
 constexpr double fullAttenuation = PolyphaseResampler::defaultAttenuationDb;
+// Kaiser's formula overrates a filter as short as the step after a half-band stage:
+// designed for the full attenuation the steps keep their images about 96 dB down, designed
+// for 6 dB more at least 101.7 dB, at every host rate that takes that route.
+constexpr double stepAttenuation = fullAttenuation + 6.0;
 
 // Outputs of a polyphase stage ready once n inputs have arrived (PolyphaseResampler's rule).
 std::int64_t polyphaseReady (std::int64_t n, int K, ResamplingRatio r, std::int64_t offset)
@@ -142,9 +146,9 @@ bool RateConversion::prepareHalfBandThenPolyphase (double hostRate, double inter
     const double middleRate = 2.0 * hostRate;
 
     upHalfBand.prepare (HalfBandConverter::Direction::up, hostRate, numChannels, maxHostBlock, fullAttenuation);
-    up.prepare (middleRate, internalRate, numChannels, upHalfBand.maxOutputsPerPush(), 0, fullAttenuation, upBand);
+    up.prepare (middleRate, internalRate, numChannels, upHalfBand.maxOutputsPerPush(), 0, stepAttenuation, upBand);
     const auto back = ResamplingRatio::between (internalRate, middleRate);
-    const int Kd = PolyphaseResampler::halfLengthFor (internalRate, middleRate, fullAttenuation, downBand);
+    const int Kd = PolyphaseResampler::halfLengthFor (internalRate, middleRate, stepAttenuation, downBand);
     const int downReach = HalfBandConverter::reachFor (hostRate, wholeFactorDownAttenuation);
 
     // Host sample j comes back from middle-rate sample 2 (j − D), which the polyphase step
@@ -165,7 +169,7 @@ bool RateConversion::prepareHalfBandThenPolyphase (double hostRate, double inter
     upMiddlePointers.assign ((size_t) numChannels, nullptr);
     upMiddleLength = upHalfBand.maxOutputsPerPush();
     down.prepare (internalRate, middleRate, numChannels, maxInternal, -2 * (std::int64_t) latency * back.down,
-                  fullAttenuation, downBand);
+                  stepAttenuation, downBand);
 
     // The outputs the delay lets the polyphase step make ready from the stream's leading
     // zeros come on top of a push's worth, once.

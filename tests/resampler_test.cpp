@@ -1,5 +1,6 @@
 #include "engine/rate_conversion.h"
 
+#include <Eigen/Dense>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <iostream>
@@ -78,6 +79,30 @@ ToneFit fitTone (const std::vector<float>& out, double frequency, double rate, d
     const double tone = std::hypot (a, b);
     const double residualRms = std::sqrt (residual / (double) (out.size() - (size_t) from));
     return { 20.0 * std::log10 (tone / amplitude), std::atan2 (b, a), 20.0 * std::log10 (residualRms / (tone / std::sqrt (2.0))) };
+}
+// The amplitudes of sinusoids at the given frequencies, fitted together by least squares
+// to x[from …]: fitted together, a tone 100 dB above a component leaks nothing into it.
+std::vector<double> amplitudesAt (const std::vector<float>& x, const std::vector<double>& frequencies, double rate, size_t from)
+{
+    const auto n = (Eigen::Index) (x.size() - from), k = (Eigen::Index) frequencies.size();
+    Eigen::MatrixXd basis (n, 2 * k);
+    Eigen::VectorXd y (n);
+    for (Eigen::Index j = 0; j < n; ++j)
+    {
+        y[j] = x[from + (size_t) j];
+        for (Eigen::Index i = 0; i < k; ++i)
+        {
+            const double phase = 2.0 * M_PI * frequencies[(size_t) i] / rate * (double) j;
+            basis (j, 2 * i) = std::sin (phase);
+            basis (j, 2 * i + 1) = std::cos (phase);
+        }
+    }
+
+    const Eigen::VectorXd c = (basis.transpose() * basis).ldlt().solve (basis.transpose() * y);
+    std::vector<double> amplitudes;
+    for (Eigen::Index i = 0; i < k; ++i)
+        amplitudes.push_back (std::hypot (c[2 * i], c[2 * i + 1]));
+    return amplitudes;
 }
 } // namespace
 
@@ -211,5 +236,58 @@ TEST (RateConversion, WayInAddsNothingAudibleOrUltrasonic)
             worst = std::max (worst, fit.residual);
         }
         std::cout << "  " << rate << " Hz: images at most " << worst << " dB\n";
+    }
+}
+
+// From 44.1 kHz a half-band stage leads to 88.2 kHz, and a short 160/147 step to 96 kHz and
+// back. The steps' images of a tone f fold to f ± 7.8 kHz (96 − 88.2), into the band and
+// onto the model's input: each way, they stay 100 dB below the tone.
+TEST (RateConversion, TheStepsAfterTheHalfBandStageKeepTheirImages100DecibelsDown)
+{
+    const double host = 44100.0, internal = 96000.0, fold = internal - 2.0 * host;
+    const int block = 512, settled = 4096, length = 32768;
+
+    auto worstImage = [fold] (const std::vector<float>& x, double f, double rate, double top) {
+        std::vector<double> frequencies { f };
+        for (double image : { f + fold, std::abs (f - fold) })
+            if (image > 20.0 && image < top)
+                frequencies.push_back (image);
+        const auto a = amplitudesAt (x, frequencies, rate, settled);
+        double worst = -300.0;
+        for (size_t i = 1; i < a.size(); ++i)
+            worst = std::max (worst, 20.0 * std::log10 (a[i] / a[0]));
+        return worst;
+    };
+
+    for (double f : { 1000.0, 5000.0, 10000.0, 19000.0 })
+    {
+        RateConversion conversion;
+        conversion.prepare (host, internal, 1, block);
+        std::vector<float> in ((size_t) block), internalBlock ((size_t) conversion.maxInternalSamplesPerBlock()),
+            outBlock ((size_t) block), wayIn, wayBack;
+        std::int64_t hostPosition = 0, internalPosition = 0;
+
+        // The way in hears the host's tone; the way back gets the same tone made at the
+        // internal rate, so each way's images are its own.
+        while (wayIn.size() < (size_t) length || wayBack.size() < (size_t) length)
+        {
+            for (int i = 0; i < block; ++i)
+                in[(size_t) i] = (float) (0.1 * std::sin (2.0 * M_PI * f * (double) (hostPosition + i) / host));
+            const float* from[] = { in.data() };
+            float* mid[] = { internalBlock.data() };
+            float* out[] = { outBlock.data() };
+            const int m = conversion.toInternal (from, block, mid);
+            wayIn.insert (wayIn.end(), internalBlock.begin(), internalBlock.begin() + m);
+
+            for (int i = 0; i < m; ++i)
+                internalBlock[(size_t) i] = (float) (0.1 * std::sin (2.0 * M_PI * f * (double) (internalPosition + i) / internal));
+            conversion.toHost (mid, m, out, block);
+            wayBack.insert (wayBack.end(), outBlock.begin(), outBlock.end());
+            hostPosition += block;
+            internalPosition += m;
+        }
+
+        EXPECT_LT (worstImage (wayIn, f, internal, 0.5 * internal), -100.0) << "way in, tone " << f;
+        EXPECT_LT (worstImage (wayBack, f, host, 20000.0), -100.0) << "way back, tone " << f;
     }
 }
