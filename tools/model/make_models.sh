@@ -41,6 +41,7 @@ $py -m tools.model.engine_esr --model high-rate --out docs/esr-high-rate.md
 $py -m tools.model.promises --engine 48000 --out docs/promises-low-rate.md
 $py -m tools.model.promises --engine 96000 --out docs/promises-high-rate.md
 $py -m tools.model.presets --out docs/presets.md
+$py -m tools.model.conversion --out docs/conversion.md
 $py -m tools.model.plots
 # The gate: every distance promise, through the engine at 44.1 to 192 kHz hosts.
 ./build/tests/brummel_tests --gtest_filter='*DistanceSound*'
