@@ -18,6 +18,10 @@ constexpr double fullAttenuation = PolyphaseResampler::defaultAttenuationDb;
 // designed for the full attenuation the steps keep their images about 96 dB down, designed
 // for 6 dB more at least 101.7 dB, at every host rate that takes that route.
 constexpr double stepAttenuation = fullAttenuation + 6.0;
+// The same holds for the half-band stages on the way in, most for the shortest (96 kHz
+// hosts: 91 dB where 100 were asked); 4 dB more gives 102.5 dB or more, in the latency
+// each rate has always had.
+constexpr double halfBandUpAttenuation = fullAttenuation + 4.0;
 
 // Outputs of a polyphase stage ready once n inputs have arrived (PolyphaseResampler's rule).
 std::int64_t polyphaseReady (std::int64_t n, int K, ResamplingRatio r, std::int64_t offset)
@@ -116,7 +120,7 @@ void RateConversion::prepare (double hostRate, double internalRate, int numChann
 
 bool RateConversion::prepareHalfBand (double hostRate, int numChannels, int maxHostBlock)
 {
-    upHalfBand.prepare (HalfBandConverter::Direction::up, hostRate, numChannels, maxHostBlock, fullAttenuation);
+    upHalfBand.prepare (HalfBandConverter::Direction::up, hostRate, numChannels, maxHostBlock, halfBandUpAttenuation);
     const int downReach = HalfBandConverter::reachFor (hostRate, wholeFactorDownAttenuation);
 
     // Host sample j comes back from internal position 2 (j − D): the offset is −2D.
@@ -145,7 +149,7 @@ bool RateConversion::prepareHalfBandThenPolyphase (double hostRate, double inter
     const FilterBand downBand { passEdge, hostRate + passEdge };
     const double middleRate = 2.0 * hostRate;
 
-    upHalfBand.prepare (HalfBandConverter::Direction::up, hostRate, numChannels, maxHostBlock, fullAttenuation);
+    upHalfBand.prepare (HalfBandConverter::Direction::up, hostRate, numChannels, maxHostBlock, halfBandUpAttenuation);
     up.prepare (middleRate, internalRate, numChannels, upHalfBand.maxOutputsPerPush(), 0, stepAttenuation, upBand);
     const auto back = ResamplingRatio::between (internalRate, middleRate);
     const int Kd = PolyphaseResampler::halfLengthFor (internalRate, middleRate, stepAttenuation, downBand);

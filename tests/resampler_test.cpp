@@ -239,55 +239,71 @@ TEST (RateConversion, WayInAddsNothingAudibleOrUltrasonic)
     }
 }
 
-// From 44.1 kHz a half-band stage leads to 88.2 kHz, and a short 160/147 step to 96 kHz and
-// back. The steps' images of a tone f fold to f ± 7.8 kHz (96 − 88.2), into the band and
-// onto the model's input: each way, they stay 100 dB below the tone.
-TEST (RateConversion, TheStepsAfterTheHalfBandStageKeepTheirImages100DecibelsDown)
+// Each image the way in makes of a tone f, and what the way back makes of one at the
+// internal rate, stays 100 dB below the tone. A half-band stage mirrors f about half the
+// host rate, to host − f; from 44.1 kHz the 160/147 step after it folds its images to
+// f ± 7.8 kHz (96 − 88.2), into the band. Fitted one by one, at the frequencies where they
+// fall, they show what the sum over all of them hides.
+TEST (RateConversion, EachImageOfAToneStays100DecibelsDown)
 {
-    const double host = 44100.0, internal = 96000.0, fold = internal - 2.0 * host;
     const int block = 512, settled = 4096, length = 32768;
 
-    auto worstImage = [fold] (const std::vector<float>& x, double f, double rate, double top) {
-        std::vector<double> frequencies { f };
-        for (double image : { f + fold, std::abs (f - fold) })
-            if (image > 20.0 && image < top)
-                frequencies.push_back (image);
-        const auto a = amplitudesAt (x, frequencies, rate, settled);
-        double worst = -300.0;
-        for (size_t i = 1; i < a.size(); ++i)
-            worst = std::max (worst, 20.0 * std::log10 (a[i] / a[0]));
-        return worst;
-    };
-
-    for (double f : { 1000.0, 5000.0, 10000.0, 19000.0 })
+    for (double host : { 44100.0, 48000.0, 96000.0 })
     {
-        RateConversion conversion;
-        conversion.prepare (host, internal, 1, block);
-        std::vector<float> in ((size_t) block), internalBlock ((size_t) conversion.maxInternalSamplesPerBlock()),
-            outBlock ((size_t) block), wayIn, wayBack;
-        std::int64_t hostPosition = 0, internalPosition = 0;
+        const double internal = host > 48000.0 ? 192000.0 : 96000.0;
+        const bool step = std::fmod (internal, host) != 0.0;
+        const double fold = internal - 2.0 * host;
 
-        // The way in hears the host's tone; the way back gets the same tone made at the
-        // internal rate, so each way's images are its own.
-        while (wayIn.size() < (size_t) length || wayBack.size() < (size_t) length)
+        auto worstImage = [&] (const std::vector<float>& x, double f, double rate, bool wayIn) {
+            std::vector<double> frequencies { f };
+            std::vector<double> images;
+            if (wayIn)
+                images.push_back (host - f);
+            if (step)
+                images.insert (images.end(), { f + fold, std::abs (f - fold) });
+            for (double image : images)
+                if (image > 20.0 && image < (wayIn ? 0.5 * rate : 20000.0))
+                    frequencies.push_back (image);
+            const auto a = amplitudesAt (x, frequencies, rate, settled);
+            double worst = -300.0;
+            for (size_t i = 1; i < a.size(); ++i)
+                worst = std::max (worst, 20.0 * std::log10 (a[i] / a[0]));
+            return worst;
+        };
+
+        for (double f : { 1000.0, 5000.0, 10000.0, 19000.0 })
         {
-            for (int i = 0; i < block; ++i)
-                in[(size_t) i] = (float) (0.1 * std::sin (2.0 * M_PI * f * (double) (hostPosition + i) / host));
-            const float* from[] = { in.data() };
-            float* mid[] = { internalBlock.data() };
-            float* out[] = { outBlock.data() };
-            const int m = conversion.toInternal (from, block, mid);
-            wayIn.insert (wayIn.end(), internalBlock.begin(), internalBlock.begin() + m);
+            RateConversion conversion;
+            conversion.prepare (host, internal, 1, block);
+            std::vector<float> in ((size_t) block), internalBlock ((size_t) conversion.maxInternalSamplesPerBlock()),
+                outBlock ((size_t) block), wayIn, wayBack;
+            std::int64_t hostPosition = 0, internalPosition = 0;
 
-            for (int i = 0; i < m; ++i)
-                internalBlock[(size_t) i] = (float) (0.1 * std::sin (2.0 * M_PI * f * (double) (internalPosition + i) / internal));
-            conversion.toHost (mid, m, out, block);
-            wayBack.insert (wayBack.end(), outBlock.begin(), outBlock.end());
-            hostPosition += block;
-            internalPosition += m;
+            // The way in hears the host's tone; the way back gets the same tone made at the
+            // internal rate, so each way's images are its own.
+            while (wayIn.size() < (size_t) length || wayBack.size() < (size_t) length)
+            {
+                for (int i = 0; i < block; ++i)
+                    in[(size_t) i] = (float) (0.1 * std::sin (2.0 * M_PI * f * (double) (hostPosition + i) / host));
+                const float* from[] = { in.data() };
+                float* mid[] = { internalBlock.data() };
+                float* out[] = { outBlock.data() };
+                const int m = conversion.toInternal (from, block, mid);
+                wayIn.insert (wayIn.end(), internalBlock.begin(), internalBlock.begin() + m);
+
+                for (int i = 0; i < m; ++i)
+                    internalBlock[(size_t) i] = (float) (0.1 * std::sin (2.0 * M_PI * f * (double) (internalPosition + i) / internal));
+                conversion.toHost (mid, m, out, block);
+                wayBack.insert (wayBack.end(), outBlock.begin(), outBlock.end());
+                hostPosition += block;
+                internalPosition += m;
+            }
+
+            EXPECT_LT (worstImage (wayIn, f, internal, true), -100.0) << host << " Hz, way in, tone " << f;
+            if (step)
+            {
+                EXPECT_LT (worstImage (wayBack, f, host, false), -100.0) << host << " Hz, way back, tone " << f;
+            }
         }
-
-        EXPECT_LT (worstImage (wayIn, f, internal, 0.5 * internal), -100.0) << "way in, tone " << f;
-        EXPECT_LT (worstImage (wayBack, f, host, 20000.0), -100.0) << "way back, tone " << f;
     }
 }
