@@ -27,17 +27,23 @@ constexpr int block = 64;
 constexpr size_t tileVectors = 8;
 
 // acc[v] += k[t − T0] · in where input vector U meets output vector v with tap t = v − U.
+// A function rather than a lambda: AddressSanitizer marks each closure's scope, and the
+// thousands of them here took its build a quarter of an hour. Pointers, not array
+// references: the bodies for different V are the same and get merged, after which the
+// bounds warnings would see one V's accumulators indexed as another's.
+template <size_t T0, size_t T1, int U, size_t v>
+inline void meetOne (const v8* k, const v8& in, v8* acc) noexcept
+{
+    constexpr int t = (int) v - U;
+    if constexpr (t >= (int) T0 && t < (int) T1)
+        acc[v] += k[(size_t) t - T0] * in;
+}
+
 template <size_t V, size_t T0, size_t T1, int U, size_t... v>
 inline __attribute__ ((always_inline)) void meet (const v8 (&k)[T1 - T0], v8 in, v8 (&acc)[V],
                                                   std::index_sequence<v...>) noexcept
 {
-    (
-        [&] {
-            constexpr int t = (int) v - U;
-            if constexpr (t >= (int) T0 && t < (int) T1)
-                acc[v] += k[(size_t) t - T0] * in;
-        }(),
-        ...);
+    (meetOne<T0, T1, U, v> (k, in, acc), ...);
 }
 
 template <size_t V, size_t T0, size_t T1, size_t... u>
