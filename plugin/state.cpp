@@ -410,19 +410,22 @@ void write (juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destin
         juce::AudioProcessor::copyXmlToBinary (*xml, destination);
 }
 
-bool restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
+namespace
+{
+// The saved parameters of a block, if the block is one restore() takes.
+std::optional<std::vector<SavedParameter>> read (const juce::String& rootType, const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
-        return false;
+        return std::nullopt;
 
     const auto* bytes = static_cast<const unsigned char*> (data);
 
     if (juce::ByteOrder::littleEndianInt (bytes) != magicNumber)
-        return false;
+        return std::nullopt;
 
     const auto storedLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
     if (storedLength <= 0)
-        return false;
+        return std::nullopt;
 
     // A stored length beyond the data is read as far as the data goes; the text ends at
     // its terminating zero.
@@ -431,13 +434,30 @@ bool restore (juce::AudioProcessorValueTreeState& state, const void* data, int s
         length = (size_t) (static_cast<const unsigned char*> (zero) - (bytes + 8));
 
     if (length > (size_t) maximumTextLength || ! isWellFormedText (bytes + 8, length))
-        return false;
+        return std::nullopt;
 
     std::vector<SavedParameter> saved;
     Reader reader ({ reinterpret_cast<const char*> (bytes + 8), length });
 
-    if (! reader.read (state.state.getType().toString(), saved))
+    if (! reader.read (rootType, saved))
+        return std::nullopt;
+
+    return saved;
+}
+} // namespace
+
+bool isTaken (const juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
+{
+    return read (state.state.getType().toString(), data, sizeInBytes).has_value();
+}
+
+bool restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
+{
+    const auto parsed = read (state.state.getType().toString(), data, sizeInBytes);
+    if (! parsed)
         return false;
+
+    const auto& saved = *parsed;
 
     for (auto* parameter : state.processor.getParameters())
     {

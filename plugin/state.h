@@ -25,4 +25,8 @@ void write (juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destin
 // a legal value, through setValueNotifyingHost, so that hosts read exactly that value;
 // a parameter that is not named or whose value is not a number keeps its value.
 bool restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes);
+
+// Whether restore() would take the block, without changing anything: for the formats,
+// which must tell their host that a block was refused.
+bool isTaken (const juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes);
 } // namespace plugin_state
