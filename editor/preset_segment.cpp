@@ -94,6 +94,16 @@ int PresetPopupMenuLaF::getPopupMenuBorderSize()
     return 0;
 }
 
+void PresetPopupMenuLaF::preparePopupMenuWindow (juce::Component& menuWindow)
+{
+    // Without a compositing window manager the framework makes every menu opaque and
+    // paints it white beneath the translucent body. Ours is drawn inside the plug-in's
+    // own window, which paints its panel beneath, so it needs no window support to be
+    // see-through. A menu on the desktop of its own keeps the framework's choice.
+    if (menuWindow.getParentComponent() != nullptr)
+        menuWindow.setOpaque (false);
+}
+
 PresetSegment::PresetSegment (VelariAudioProcessorEditor& e) : editor (&e)
 {
     addAndMakeVisible (presetButton);

@@ -44,6 +44,7 @@ class PresetPopupMenuLaF : public juce::LookAndFeel_V4
 public:
     void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override;
     int getPopupMenuBorderSize() override;
+    void preparePopupMenuWindow (juce::Component& menuWindow) override;
 
     float scale = 1.0f;
 };

@@ -37,20 +37,6 @@ juce::Point<int> polar (double cx, double cy, double r, double a)
     return { juce::roundToInt (cx + r * std::sin (a)), juce::roundToInt (cy - r * std::cos (a)) };
 }
 
-void dump (const juce::Image& image, const juce::String& name)
-{
-    const auto dir = juce::SystemStats::getEnvironmentVariable ("BRUMMEL_EDITOR_RENDERS", {});
-
-    if (dir.isEmpty())
-        return;
-
-    juce::PNGImageFormat png;
-    juce::File file (juce::File (dir).getChildFile (name + ".png"));
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    png.writeImageToStream (image, out);
-}
-
 using EditorPixels = EditorFixture;
 } // namespace
 

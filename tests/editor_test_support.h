@@ -50,6 +50,22 @@ inline juce::Image render (juce::Component& c)
     return image;
 }
 
+// Writes the image as NAME.png into the folder BRUMMEL_EDITOR_RENDERS names, to look at;
+// nothing without it.
+inline void dump (const juce::Image& image, const juce::String& name)
+{
+    const auto dir = juce::SystemStats::getEnvironmentVariable ("BRUMMEL_EDITOR_RENDERS", {});
+
+    if (dir.isEmpty())
+        return;
+
+    juce::PNGImageFormat png;
+    juce::File file (juce::File (dir).getChildFile (name + ".png"));
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    png.writeImageToStream (image, out);
+}
+
 inline juce::RangedAudioParameter& parameter (VelariAudioProcessor& p, const char* id)
 {
     return *p.valueTreeState.getParameter (id);
