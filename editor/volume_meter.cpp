@@ -123,12 +123,19 @@ void VolumeMeter::drawBarMask (juce::Graphics& g, float x, float y, float h)
 {
     const float s = scale;
     const float halfPi = juce::MathConstants<float>::halfPi;
+
+    // The bar is drawn into whole pixels, from int(x × s) for int(barWidth × s); a mask
+    // of the unrounded width would leave a sliver of a pixel lit at every size that is
+    // not a whole multiple, a thin line down a silent meter.
+    const float left = (float) (int) (x * s);
+    const float radius = (float) (int) (barWidth * s) / 2.0f;
+    const float centreX = left + radius;
     juce::Path mask;
 
-    mask.addCentredArc ((x + 2.0f) * s, (y + 1.0f) * s, 2.0f * s, 2.0f * s, 0.0f, -halfPi, halfPi, true);
-    mask.lineTo ((x + 4.0f) * s, (y + h) * s);
+    mask.addCentredArc (centreX, (y + 1.0f) * s, radius, radius, 0.0f, -halfPi, halfPi, true);
+    mask.lineTo (centreX + radius, (y + h) * s);
     // The lower edge bulges upwards so the lit part below ends in a rounded tip.
-    mask.addCentredArc ((x + 2.0f) * s, (y + h) * s, 2.0f * s, 2.0f * s, 0.0f, halfPi, -halfPi, false);
+    mask.addCentredArc (centreX, (y + h) * s, radius, radius, 0.0f, halfPi, -halfPi, false);
     mask.closeSubPath();
 
     g.setColour (editor_images::panelColour);

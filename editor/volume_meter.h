@@ -15,6 +15,7 @@ public:
     // and the meter masks them there. Order as the bars above.
     static constexpr float barX[4] = { 26.0f, 32.0f, 103.0f, 109.0f };
     static constexpr float barTop = 40.0f;
+    static constexpr float barWidth = 4.0f; // as IOSegment draws them
     static constexpr int fastPeriodMs = 50;
     static constexpr int slowPeriodMs = 333;
     static constexpr int quietTicksForSlowRate = 45;

@@ -1,6 +1,7 @@
 #include "editor_test_support.h"
 
 #include "editor/image_pipeline.h"
+#include "editor/user_settings.h"
 
 #include "plugin/parameters.h"
 
@@ -169,6 +170,58 @@ TEST_F (EditorPixels, LevelBarsShowTheMeteredLevel)
             EXPECT_EQ (isOrange (colour), c.lit);
         }
     }
+}
+
+TEST_F (EditorPixels, SilentLevelBarsShowNothingLitAtEverySize)
+{
+    if (! embedded ("IO_bar_png"))
+        GTEST_SKIP() << "no bar image";
+
+    auto& levels = const_cast<MeterLevels&> (processor.getMeterLevels());
+    levels.resize (4);
+    auto& segment = editor->ioSegment;
+    auto& meter = segment.volumeMeter;
+
+    for (const int percent : user_settings::windowSizes)
+    {
+        editor->setWindowSize (percent);
+        for (int i = 0; i < 4; ++i)
+            levels.set (i, VolumeMeter::floorDb);
+        meter.timerCallback();
+        const auto image = layout();
+        dump (image, "silent_bars_" + juce::String (percent));
+
+        const float s = (float) percent / 100.0f;
+        for (int bar = 0; bar < 4; ++bar)
+        {
+            // The bar's column with a pixel to either side, from its top to its bottom, but
+            // not where the gain thumb covers it.
+            const auto& slider = bar < 2 ? segment.inputSlider : segment.outputSlider;
+            const auto thumbY = (float) slider.getY() + (float) slider.getPositionOfValue (slider.getValue());
+            const auto column = editor->getLocalArea (&segment, juce::Rectangle<float> (VolumeMeter::barX[bar] * s - 1.0f, VolumeMeter::barTop * s,
+                                                                                        4.0f * s + 2.0f, 309.0f * s)
+                                                                    .getSmallestIntegerContainer());
+            const auto thumb = editor->getLocalArea (&segment, juce::Rectangle<float> (0.0f, thumbY - 30.0f * s, 150.0f * s, 60.0f * s)
+                                                                   .getSmallestIntegerContainer());
+
+            int lit = 0;
+            juce::String first;
+            for (int y = column.getY(); y < column.getBottom(); ++y)
+                for (int x = column.getX(); x < column.getRight(); ++x)
+                {
+                    const auto c = image.getPixelAt (x, y);
+                    // The panel is bluish; any warm tint is the bar showing through.
+                    if (! thumb.contains (x, y) && c.getRed() > c.getBlue() + 12)
+                    {
+                        if (lit++ == 0)
+                            first = juce::Point<int> (x, y).toString() + " " + c.toDisplayString (false);
+                    }
+                }
+
+            EXPECT_EQ (lit, 0) << percent << " %, bar " << bar << ", first at " << first;
+        }
+    }
+    user_settings::file().deleteFile();
 }
 
 TEST_F (EditorPixels, BypassDimsTheWholeWindowButLeavesItVisible)
