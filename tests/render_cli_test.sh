@@ -14,10 +14,15 @@ expect_ok() { # name, args...
   return 0
 }
 
-expect_refused() { # name, expected message part, args...
-  local name="$1" message="$2"; shift 2
-  if "$render" "$@" >"$work/out.txt" 2>"$work/err.txt"; then
+expect_refused() { # name, exit status, expected message part, args...
+  local name="$1" status="$2" message="$3" got; shift 3
+  "$render" "$@" >"$work/out.txt" 2>"$work/err.txt" </dev/null
+  got=$?
+  if [ "$got" = 0 ]; then
     echo "FAIL $name: accepted"; failures=$((failures + 1)); return
+  fi
+  if [ "$got" != "$status" ]; then
+    echo "FAIL $name: exit $got, not $status ($(head -1 "$work/err.txt"))"; failures=$((failures + 1))
   fi
   if ! grep -qi -- "$message" "$work/err.txt"; then
     echo "FAIL $name: message was: $(cat "$work/err.txt")"; failures=$((failures + 1))
@@ -107,27 +112,47 @@ if expect_ok "set five" --set "Depth=5" "$work/tone.wav" "$work/set5.wav" \
       || { echo "FAIL sweep equals its $end end"; failures=$((failures + 1)); }
   done
 fi
-expect_refused "sweep without range" "FROM:TO" --sweep "Depth=3" "$work/x.wav"
-expect_refused "sweep beyond range" "outside its range" --sweep "Depth=0:16" "$work/x.wav"
-expect_refused "sweep of unknown parameter" "unknown parameter" --sweep "Width=0:1" "$work/x.wav"
 
 sox -n -r 48000 -c 4 "$work/quad.wav" synth 0.2 sine 100
 echo "not audio" > "$work/text.wav"
 touch "$work/readonly-dir" && rm "$work/readonly-dir" && mkdir "$work/readonly-dir" && chmod 500 "$work/readonly-dir"
 cp "$work/mono.wav" "$work/same.wav"
 
-expect_refused "missing input" "cannot find" "$work/nothing.wav" "$work/x.wav"
-expect_refused "unsupported input" "cannot read" "$work/text.wav" "$work/x.wav"
-expect_refused "four channels" "only mono and stereo" "$work/quad.wav" "$work/x.wav"
-expect_refused "unknown parameter" "unknown parameter" --set "Depthh=3" "$work/x.wav"
-expect_refused "unknown preset" "unknown preset" --preset "Loud" "$work/x.wav"
-expect_refused "value above range" "outside its range" --set "Depth=15.5" "$work/x.wav"
-expect_refused "value below range" "outside its range" --set "Depth EQ=0.5" "$work/x.wav"
-expect_refused "not a number" "takes a number" --set "Input Gain=loud" "$work/x.wav"
-expect_refused "output is input" "refusing to overwrite" "$work/same.wav" "$work/same.wav"
-expect_refused "output is input by another path" "refusing to overwrite" "$work/same.wav" "$work/../$(basename "$work")/same.wav"
-expect_refused "no output" "OUTPUT" --preset "Default"
-expect_refused "bad block" "block size" --block 0 "$work/x.wav"
+# What is refused, with the exit status the manual page gives: 2 for a wrong command line,
+# whatever else the line holds and before any file is looked at; 1 for a file that cannot
+# be read or written. Fields: name | status | message part | arguments, quoted as in a shell.
+while IFS='|' read -r name status message args; do
+  eval "set -- $args"
+  expect_refused "$name" "$status" "$message" "$@"
+done <<CASES
+unknown option beside --list-presets|2|unknown option "--bogus"|--list-presets --bogus
+unknown option before --list-presets|2|unknown option "--bogus"|--bogus --list-presets
+unknown option beside --help|2|unknown option "--bogus"|--help --bogus
+unknown option beside --version|2|unknown option "-x"|--version -x
+unknown option in a render|2|unknown option "--depth"|--depth 3 "$work/x.wav"
+unknown short option|2|unknown option "-o"|-o "$work/x.wav"
+option without its value|2|--preset needs a value|--list-presets --preset
+set without a value|2|ID=VALUE|--set Depth "$work/x.wav"
+unknown parameter|2|unknown parameter|--set "Depthh=3" "$work/x.wav"
+unknown preset|2|unknown preset|--preset "Loud" "$work/x.wav"
+unknown preset before a missing input|2|unknown preset|--preset "Loud" "$work/nothing.wav" "$work/x.wav"
+value above range|2|outside its range|--set "Depth=15.5" "$work/x.wav"
+value below range|2|outside its range|--set "Depth EQ=0.5" "$work/x.wav"
+value out of range before an unreadable input|2|outside its range|--set "Depth=16" "$work/text.wav" "$work/x.wav"
+not a number|2|takes a number|--set "Input Gain=loud" "$work/x.wav"
+sweep without range|2|FROM:TO|--sweep "Depth=3" "$work/x.wav"
+sweep beyond range|2|outside its range|--sweep "Depth=0:16" "$work/x.wav"
+sweep of unknown parameter|2|unknown parameter|--sweep "Width=0:1" "$work/x.wav"
+no output|2|OUTPUT|--preset "Default"
+three files|2|OUTPUT|"$work/mono.wav" "$work/same.wav" "$work/x.wav"
+bad block|2|block size|--block 0 "$work/x.wav"
+missing input|1|cannot find|"$work/nothing.wav" "$work/x.wav"
+unsupported input|1|cannot read|"$work/text.wav" "$work/x.wav"
+four channels|1|only mono and stereo|"$work/quad.wav" "$work/x.wav"
+output is input|1|refusing to overwrite|"$work/same.wav" "$work/same.wav"
+output is input by another path|1|refusing to overwrite|"$work/same.wav" "$work/../$(basename "$work")/same.wav"
+CASES
+[ -e "$work/x.wav" ] && { echo "FAIL a refused command line left an output file"; failures=$((failures + 1)); }
 
 # Inputs whose header promises more than the file holds, or nothing at all, are refused
 # before anything is written; the framework's readers would pad them with silence.
@@ -155,13 +180,13 @@ flac[8 + 13] |= 0x0F
 flac[8 + 14:8 + 18] = b"\xff\xff\xff\xff"
 save("claims-forever.flac", bytes(flac))
 PY
-expect_refused "data chunk claims 0x7FFFFFF0 bytes" "truncated or damaged" "$work/claims-7ffffff0.wav" "$work/x.wav"
-expect_refused "data chunk claims 0xFFFFFFFF bytes" "truncated or damaged" "$work/claims-ffffffff.wav" "$work/x.wav"
-expect_refused "truncated WAV" "only .* follow" "$work/truncated.wav" "$work/x.wav"
-expect_refused "header-only WAV" "no data chunk" "$work/header-only.wav" "$work/x.wav"
-expect_refused "WAV without samples" "no audio samples" "$work/no-samples.wav" "$work/x.wav"
-expect_refused "truncated AIFF" "truncated or damaged" "$work/cut.aiff" "$work/x.wav"
-expect_refused "FLAC claiming forever" "damaged" "$work/claims-forever.flac" "$work/x.wav"
+expect_refused "data chunk claims 0x7FFFFFF0 bytes" 1 "truncated or damaged" "$work/claims-7ffffff0.wav" "$work/x.wav"
+expect_refused "data chunk claims 0xFFFFFFFF bytes" 1 "truncated or damaged" "$work/claims-ffffffff.wav" "$work/x.wav"
+expect_refused "truncated WAV" 1 "only .* follow" "$work/truncated.wav" "$work/x.wav"
+expect_refused "header-only WAV" 1 "no data chunk" "$work/header-only.wav" "$work/x.wav"
+expect_refused "WAV without samples" 1 "no audio samples" "$work/no-samples.wav" "$work/x.wav"
+expect_refused "truncated AIFF" 1 "truncated or damaged" "$work/cut.aiff" "$work/x.wav"
+expect_refused "FLAC claiming forever" 1 "damaged" "$work/claims-forever.flac" "$work/x.wav"
 [ -e "$work/x.wav" ] && { echo "FAIL a refused input left an output file"; failures=$((failures + 1)); }
 for good in short.wav short.aiff short.flac; do
   expect_ok "sound $good" "$work/$good" "$work/x-$good.wav"
@@ -172,11 +197,11 @@ done
 mkdir "$work/folder" "$work/out-folder"
 cp "$work/mono.wav" "$work/locked.wav" && chmod 444 "$work/locked.wav"
 cp "$work/mono.wav" "$work/secret.wav" && chmod 000 "$work/secret.wav"
-expect_refused "directory as output" "is a directory" "$work/mono.wav" "$work/out-folder"
+expect_refused "directory as output" 1 "is a directory" "$work/mono.wav" "$work/out-folder"
 [ -d "$work/out-folder" ] || { echo "FAIL the output directory was replaced"; failures=$((failures + 1)); }
-expect_refused "read-only output" "read-only" "$work/mono.wav" "$work/locked.wav"
+expect_refused "read-only output" 1 "read-only" "$work/mono.wav" "$work/locked.wav"
 cmp -s "$work/mono.wav" "$work/locked.wav" || { echo "FAIL the read-only output was changed"; failures=$((failures + 1)); }
-expect_refused "directory as input" "is a directory" "$work/folder" "$work/x.wav"
+expect_refused "directory as input" 1 "is a directory" "$work/folder" "$work/x.wav"
 # Root reads anything: the unreadable file is tried as another user.
 as_other=()
 [ "$(id -u)" = 0 ] && as_other=(setpriv --reuid=65534 --regid=65534 --clear-groups)
@@ -187,9 +212,9 @@ elif ! grep -q "Permission denied" "$work/err.txt"; then
   echo "FAIL unreadable input: message was: $(cat "$work/err.txt")"; failures=$((failures + 1))
 fi
 if [ "$(id -u)" != 0 ]; then
-  expect_refused "unwritable output" "cannot write" "$work/readonly-dir/x.wav"
+  expect_refused "unwritable output" 1 "cannot write" "$work/readonly-dir/x.wav"
 fi
-expect_refused "output in missing folder" "cannot write" "$work/no/such/folder/x.wav"
+expect_refused "output in missing folder" 1 "cannot write" "$work/no/such/folder/x.wav"
 cmp -s "$work/mono.wav" "$work/same.wav" || { echo "FAIL the input was changed"; failures=$((failures + 1)); }
 
 # Latency is taken out and nothing is padded: the output lines up with the input, has
@@ -214,7 +239,7 @@ else
   echo "FAIL latency line or render: $(cat "$work/out.txt" "$work/err.txt")"; failures=$((failures + 1))
 fi
 sox -n -r 4000 -c 1 "$work/low.wav" synth 0.1 sine 100 2>/dev/null
-expect_refused "rate below 8 kHz" "outside the 8 kHz" "$work/low.wav" "$work/x.wav"
+expect_refused "rate below 8 kHz" 1 "outside the 8 kHz" "$work/low.wav" "$work/x.wav"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures render check(s) failed"

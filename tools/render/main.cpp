@@ -31,7 +31,10 @@ const char* usage = "usage: brummel-render [--preset NAME] [--set ID=VALUE]... [
                     "  --list-presets  print the factory presets' names, one a line, and exit\n"
                     "  --help          print this and exit\n"
                     "  --version       print the version and exit\n"
-                    "Without INPUT, a built-in demo is rendered. See brummel-render(1).\n";
+                    "Without INPUT, a built-in demo is rendered.\n"
+                    "Exit status: 0 on success; 1 when the input cannot be read or the output written;\n"
+                    "2 on a wrong command line: an unknown option, preset or parameter, a value that is\n"
+                    "not a number or outside its range. See brummel-render(1).\n";
 
 struct Sweep
 {
@@ -39,8 +42,18 @@ struct Sweep
     juce::String from, to;
 };
 
+// What the line asks for besides a render; each prints and exits.
+enum class Request
+{
+    render,
+    listPresets,
+    help,
+    version
+};
+
 struct Options
 {
+    Request request = Request::render;
     juce::String preset;
     std::vector<std::pair<juce::String, juce::String>> settings;
     std::vector<Sweep> sweeps;
@@ -98,27 +111,21 @@ Options parseOptions (int argc, char** argv)
         }
         else if (arg == "--vary-blocks")
             o.varyBlocks = true;
+        // Acted on once the whole line has been read, so that nothing on it goes unchecked.
         else if (arg == "--list-presets")
-        {
-            for (const auto& preset : factoryPresets)
-                std::cout << preset.name << "\n";
-            std::exit (0);
-        }
+            o.request = Request::listPresets;
         else if (arg == "--help" || arg == "-h")
-        {
-            std::cout << usage;
-            std::exit (0);
-        }
+            o.request = Request::help;
         else if (arg == "--version")
-        {
-            std::cout << "brummel-render " JucePlugin_VersionString "\n";
-            std::exit (0);
-        }
-        else if (arg.startsWith ("--"))
-            throw UsageError ("unknown option " + arg.toStdString());
+            o.request = Request::version;
+        else if (arg.startsWith ("-") && arg.length() > 1)
+            throw UsageError ("unknown option \"" + arg.toStdString() + "\"");
         else
             positional.push_back (arg);
     }
+
+    if (o.request != Request::render)
+        return o;
 
     if (positional.empty() || positional.size() > 2)
         throw UsageError ("give an OUTPUT file, optionally preceded by an INPUT file");
@@ -133,7 +140,7 @@ void applyPreset (VelariAudioProcessor& p, const juce::String& name)
 {
     const auto* preset = findFactoryPreset (name);
     if (preset == nullptr)
-        throw std::runtime_error ("unknown preset \"" + name.toStdString() + "\" (known: " + factoryPresetNames().toStdString() + ")");
+        throw UsageError ("unknown preset \"" + name.toStdString() + "\" (known: " + factoryPresetNames().toStdString() + ")");
 
     applyFactoryPreset (*preset, p.valueTreeState);
 }
@@ -146,7 +153,7 @@ void applySetting (VelariAudioProcessor& p, const juce::String& id, const juce::
         juce::String known;
         for (auto* candidate : p.getParameters())
             known << (known.isEmpty() ? "" : ", ") << "\"" << candidate->getName (100) << "\"";
-        throw std::runtime_error ("unknown parameter \"" + id.toStdString() + "\" (known: " + known.toStdString() + ")");
+        throw UsageError ("unknown parameter \"" + id.toStdString() + "\" (known: " + known.toStdString() + ")");
     }
 
     const auto& range = param->getNormalisableRange();
@@ -159,13 +166,13 @@ void applySetting (VelariAudioProcessor& p, const juce::String& id, const juce::
     {
         const auto t = text.trim();
         if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE") || ! std::isfinite (t.getDoubleValue()))
-            throw std::runtime_error ("\"" + id.toStdString() + "\" takes a number, got \"" + text.toStdString() + "\"");
+            throw UsageError ("\"" + id.toStdString() + "\" takes a number, got \"" + text.toStdString() + "\"");
         v = (float) t.getDoubleValue();
     }
 
     if (v < range.start || v > range.end || (isSwitch && v != 0.0f && v != 1.0f))
-        throw std::runtime_error ("\"" + id.toStdString() + "\" = " + text.toStdString() + " is outside its range "
-                                  + juce::String (range.start).toStdString() + " to " + juce::String (range.end).toStdString());
+        throw UsageError ("\"" + id.toStdString() + "\" = " + text.toStdString() + " is outside its range "
+                          + juce::String (range.start).toStdString() + " to " + juce::String (range.end).toStdString());
 
     param->setValueNotifyingHost (param->convertTo0to1 (v));
 }
@@ -282,17 +289,11 @@ struct Automation
     float from, to;
 };
 
-// The layout for the input's channels, then the preset, the --set values and the sweeps'
-// starting values, in that order. Both ends of a sweep are checked before anything is
-// written.
-std::vector<Automation> configure (VelariAudioProcessor& processor, const Options& options, int channels)
+// The preset, the --set values and the sweeps' starting values, in that order. Both ends
+// of a sweep are checked before anything is written. Done before any file is touched, so
+// that a wrong value is reported as the command line's fault whatever the files are.
+std::vector<Automation> applyValues (VelariAudioProcessor& processor, const Options& options)
 {
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    processor.setBusesLayout (layout);
-
     if (options.preset.isNotEmpty())
         applyPreset (processor, options.preset);
     for (const auto& [id, value] : options.settings)
@@ -308,6 +309,15 @@ std::vector<Automation> configure (VelariAudioProcessor& processor, const Option
         sweeps.push_back ({ param, param->convertFrom0to1 (param->getValue()), to });
     }
     return sweeps;
+}
+
+void setLayout (VelariAudioProcessor& processor, int channels)
+{
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    processor.setBusesLayout (layout);
 }
 
 // A 32-bit float WAV writer into partial, the file beside the output that is moved over
@@ -433,12 +443,24 @@ Peaks render (VelariAudioProcessor& processor, int latency, const Input& input, 
 
 int run (const Options& options)
 {
+    switch (options.request)
+    {
+        case Request::listPresets:
+            for (const auto& preset : factoryPresets)
+                std::cout << preset.name << "\n";
+            return 0;
+        case Request::help: std::cout << usage; return 0;
+        case Request::version: std::cout << "brummel-render " JucePlugin_VersionString "\n"; return 0;
+        case Request::render: break;
+    }
+
+    VelariAudioProcessor processor;
+    const auto sweeps = applyValues (processor, options);
+
     const juce::File outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.output);
     audio_file_checks::checkOutputFile (outputFile);
     const Input input (options, outputFile);
-
-    VelariAudioProcessor processor;
-    const auto sweeps = configure (processor, options, input.channels);
+    setLayout (processor, input.channels);
 
     // Written beside the output and moved over it only when complete, so a render that
     // fails part-way leaves any earlier file as it was and no partial one.
