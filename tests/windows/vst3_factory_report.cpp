@@ -53,7 +53,7 @@ int main (int argc, char** argv)
         return 1;
     }
     using Entry = bool (*)();
-    using GetFactory = IPluginFactory* (PLUGIN_API*) ();
+    using GetFactory = IPluginFactory*(PLUGIN_API*) ();
     auto initDll = reinterpret_cast<Entry> (reinterpret_cast<void*> (GetProcAddress (module, "InitDll")));
     auto getFactory = reinterpret_cast<GetFactory> (reinterpret_cast<void*> (GetProcAddress (module, "GetPluginFactory")));
     if (initDll == nullptr || getFactory == nullptr || ! initDll())
