@@ -13,7 +13,8 @@ deps=$build/deps
 jobs=${BRUMMEL_JOBS:-$(nproc)}
 triple=x86_64-w64-mingw32
 
-packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev wine wine64 libgtest-dev)
+# icoutils: the test that reads the binaries' icons and versions.
+packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev wine wine64 libgtest-dev icoutils)
 ./scripts/apt-install-missing.sh "${packages[@]}"
 
 export CC=$triple-gcc-posix CXX=$triple-g++-posix AR=$triple-ar RANLIB=$triple-ranlib

@@ -11,10 +11,15 @@ out=${2:-packages}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-# unzip for the test that checks the archive.
-"$root/scripts/apt-install-missing.sh" nsis zip unzip
+# unzip for the test that checks the archive; Debian's Python imaging library (for the
+# system's python3) for the installer's picture; icoutils for the test that reads the
+# binaries' resources.
+"$root/scripts/apt-install-missing.sh" nsis zip unzip python3-pil icoutils
 
-version=$(sed -n 's/^project(TheBrummel VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+# BRUMMEL_PACKAGE_VERSION labels the packages otherwise (the installer test makes an
+# "older version" so, to install over).
+version=${BRUMMEL_PACKAGE_VERSION:-}
+[ -n "$version" ] || version=$(sed -n 's/^project(TheBrummel VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
 name="the-brummel-$version-win64"
 setup="$out/TheBrummel-$version-win64-setup.exe"
@@ -54,11 +59,10 @@ fi
 crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
 crlf LICENSE "$stage/LICENSE.txt"
 crlf packaging/windows/THIRD-PARTY.txt "$stage/THIRD-PARTY.txt"
-cp README.md "$stage/README.md"
-# Without presets, without their paragraph.
+# The Windows readme in place of the Linux one; without presets, without their paragraphs.
 no_presets=""
-[ -d "$stage/VST3 Presets" ] || no_presets='/^  VST3 Presets/,/^$/d;'
-sed "$no_presets s/@VERSION@/$version/g; s/\r$//; s/$/\r/" packaging/windows/READ-ME.txt.in >"$stage/READ-ME.txt"
+[ -d "$stage/VST3 Presets" ] || no_presets='/@PRESETS@/,/^$/d;'
+sed "$no_presets s/@PRESETS@//; s/@VERSION@/$version/g; s/\r$//; s/$/\r/" packaging/windows/README.txt.in >"$stage/README.txt"
 find "$stage" -type d -exec chmod 755 {} + && find "$stage" -type f -exec chmod 644 {} +
 
 # The installer's file lists, made from the tree so that the uninstaller removes exactly
@@ -88,11 +92,11 @@ nsis_lists() { # part folder in the stage, its folder on Windows (an NSIS expres
     echo "RMDir \"$target${dir//\//\\}\""
   done >>"$list-uninstall.nsh"
 }
-nsis_lists "The Brummel.vst3" '$COMMONFILES64\VST3\The Brummel.vst3' vst3
+nsis_lists "The Brummel.vst3" '$Vst3Folder\The Brummel.vst3' vst3
 nsis_lists "The Brummel" '$INSTDIR' program
 defines=()
 if [ -d "$stage/VST3 Presets" ]; then
-  nsis_lists "VST3 Presets/Tessary/The Brummel" '$APPDATA\VST3 Presets\Tessary\The Brummel' presets
+  nsis_lists "VST3 Presets/Tessary/The Brummel" '$PresetsFolder\Tessary\The Brummel' presets
   defines+=(-DHAVE_PRESETS)
 fi
 
@@ -102,7 +106,11 @@ icons=resources/icons/hicolor
 python3 packaging/windows/make_ico.py "$work/the-brummel.ico" \
   $icons/{16x16,24x24,32x32,48x48,64x64,256x256}/apps/the-brummel.png
 
+# The Welcome and Finish pages' picture.
+/usr/bin/python3 packaging/windows/make_wizard_bitmap.py "$work/wizard.bmp" resources/images/background1.png
+
 makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$stage" -DLISTS="$work" -DOUTFILE="$setup" -DICON="$work/the-brummel.ico" \
+  -DBITMAP="$work/wizard.bmp" \
   "${defines[@]}" "$root/packaging/windows/the-brummel.nsi"
 
 rm -f "$archive"

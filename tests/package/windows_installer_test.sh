@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The Windows installer and archive (scripts/package-windows.sh) made from the Windows
 # cross-build and tried under Wine in a throwaway prefix: the archive's files; a silent
-# install (/S), twice, writes exactly the expected files into the prefix, the build's
-# own, and the uninstall entry into the 64-bit registry; the installed renderer runs;
-# the entry's silent uninstall leaves the prefix as it was, with a plug-in of someone
-# else's in the VST3 folder and a preset the user saved among the factory's untouched. Needs a display (run it under xvfb-run).
+# install with no part chosen refuses and leaves the prefix as it was; a silent install
+# for all users (/S) of an older version and then of this one writes exactly the
+# expected files into the prefix, the build's own, and the uninstall entry into the
+# 64-bit registry; the installed renderer runs; the entry's silent uninstall leaves the
+# prefix as it was, with a plug-in of someone else's in the VST3 folder and a preset the
+# user saved among the factory's untouched; then the same for the current user alone
+# (/CurrentUser): the per-user folders, the entry under HKCU, none under HKLM, and the
+# prefix as it was after its uninstall. Needs a display (run it under xvfb-run).
 # Usage: windows_installer_test.sh [BUILD_DIR [WORK_DIR]]
 #        (default build-windows, and BUILD_DIR/package-test for the prefix and packages)
 set -u
@@ -64,15 +68,22 @@ archive="$work/packages/the-brummel-$version-win64.zip"
 for made in "$setup" "$archive"; do
   [ -f "$made" ] || { echo "FAIL no $made: $(ls "$work/packages")"; exit 1; }
 done
+# The same, labelled an older version, to install over.
+older_version=0.9.0
+if ! BRUMMEL_PACKAGE_VERSION=$older_version "$root/scripts/package-windows.sh" "$build" "$work/older" >"$work/package-older.log" 2>&1; then
+  echo "FAIL scripts/package-windows.sh for $older_version: $(tail -n 20 "$work/package-older.log")"
+  exit 1
+fi
+older_setup="$work/older/TheBrummel-$older_version-win64-setup.exe"
 
 # --- the archive: one folder, the same files as the installer's (without the uninstaller,
-# the Start-menu entry and its icon) and its READ-ME, which names each thing at its top
+# the Start-menu entry and its icon) and the Windows readme, which names each thing at
+# its top
 folder="the-brummel-$version-win64"
 tops=$(unzip -Z1 "$archive" | cut -d/ -f1 | sort -u)
 [ "$tops" = "$folder" ] || fail "the archive does not unpack to one folder: $tops"
 unzip -q "$archive" -d "$work/unpacked"
-expected_archive=$( (echo READ-ME.txt
-  grep -v -e '/Uninstall.exe$' -e '\.lnk$' -e '\.ico$' <<<"$expected_installed" | sed -E \
+expected_archive=$( (grep -v -e '/Uninstall.exe$' -e '\.lnk$' -e '\.ico$' <<<"$expected_installed" | sed -E \
     -e 's#^Program Files/Common Files/VST3/##' \
     -e 's#^Program Files/Tessary/The Brummel/([^/]+\.(txt|md))$#\1#' \
     -e 's#^Program Files/Tessary/##' -e 's#^ProgramData/##') | LC_ALL=C sort)
@@ -80,11 +91,16 @@ got=$(tree_of "$work/unpacked/$folder")
 [ "$got" = "$expected_archive" ] || fail "the archive holds other files than expected (< missing, > unexpected):
 $(diff <(echo "$expected_archive") <(echo "$got") | grep '^[<>]')"
 same_bundle "$work/unpacked/$folder/The Brummel.vst3" || fail "the archive's VST3 bundle differs from the build's"
-readme="$work/unpacked/$folder/READ-ME.txt"
-grep -q $'\r$' "$readme" || fail "READ-ME.txt lacks Windows' line ends"
+readme="$work/unpacked/$folder/README.txt"
+[ "$(grep -c $'\r$' "$readme")" = "$(wc -l <"$readme")" ] || fail "README.txt lacks Windows' line ends"
 while IFS= read -r top; do
-  [ "$top" = READ-ME.txt ] || grep -qF "$top" "$readme" || fail "READ-ME.txt does not say where $top goes"
+  [ "$top" = README.txt ] || grep -qF "$top" "$readme" || fail "README.txt does not say where $top goes"
 done < <(cd "$work/unpacked/$folder" && ls -1)
+# What a Windows user needs to know, and no Linux text.
+for needed in 'Programs\Common\VST3' 'Uninstall' '/CurrentUser' '/COMPONENTS=' 'Wine' 'code-signed' 'ASIO'; do
+  grep -qF -- "$needed" "$readme" || fail "README.txt does not mention $needed"
+done
+grep -qiE 'apt|debian package|\.deb|man page|```' "$readme" && fail "README.txt has Linux instructions"
 
 # --- the installer, in a new prefix
 start=$SECONDS
@@ -92,6 +108,13 @@ timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 || { echo "FAIL wineboot: $(t
 settle
 echo "Wine prefix made in $((SECONDS - start)) s"
 c="$WINEPREFIX/drive_c"
+# Wine links the user's Documents to the Linux home; a folder of the prefix's own keeps
+# the per-user presets in the prefix.
+user_dir=users/$(basename "$(winepath -u "$(on_windows cmd /c echo %USERPROFILE% | tr -d '\r')")")
+if [ -L "$c/$user_dir/Documents" ]; then
+  rm "$c/$user_dir/Documents"
+  mkdir "$c/$user_dir/Documents"
+fi
 # Someone else's plug-in, which must outlive our uninstaller.
 foreign="$c/Program Files/Common Files/VST3/Other.vst3/Contents/x86_64-win/Other.vst3"
 mkdir -p "$(dirname "$foreign")"
@@ -103,12 +126,25 @@ snapshot() { (cd "$c" && find . -path ./windows -prune -o -path './users/*/Temp'
 before=$(snapshot)
 before_files=$(tree_of "$c")
 
-# Twice: the second removes the first with its own uninstaller and installs again.
-for run in 1 2; do
-  on_windows "$setup" /S >"$work/setup.log" 2>&1 || fail "the installer /S (run $run) exited with $?: $(cat "$work/setup.log")"
+# Nothing chosen: refused, with its own exit code, and nothing written.
+on_windows "$setup" /S /COMPONENTS= >"$work/setup.log" 2>&1
+refused=$?
+settle
+[ "$refused" = 2 ] || fail "the installer /S /COMPONENTS= (no part) exited with $refused, not 2"
+[ "$(snapshot)" = "$before" ] || fail "the installer with no part chosen changed the prefix:
+$(diff <(echo "$before") <(snapshot) | grep '^[<>]' | head)"
+on_windows reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TheBrummel' >/dev/null 2>&1 \
+  && fail "the installer with no part chosen registered The Brummel"
+
+# The older version, then this one over it: this one removes the first with its own
+# uninstaller and installs again.
+for run in older this; do
+  installer=$setup
+  [ "$run" = older ] && installer=$older_setup
+  on_windows "$installer" /S >"$work/setup.log" 2>&1 || fail "the installer /S ($run version) exited with $?: $(cat "$work/setup.log")"
   settle
   added=$(LC_ALL=C comm -13 <(echo "$before_files") <(tree_of "$c"))
-  [ "$added" = "$expected_installed" ] || fail "after install run $run, other files than expected (< missing, > unexpected):
+  [ "$added" = "$expected_installed" ] || fail "after installing the $run version, other files than expected (< missing, > unexpected):
 $(diff <(echo "$expected_installed") <(echo "$added") | grep '^[<>]')"
 done
 [ -f "$foreign" ] || fail "the installer removed the foreign plug-in"
@@ -151,7 +187,7 @@ Publisher|Tessary
 InstallLocation|$place
 UninstallString|"$place\\Uninstall.exe"
 QuietUninstallString|"$place\\Uninstall.exe" /S
-DisplayIcon|"$place\\The Brummel.ico"
+DisplayIcon|$place\\The Brummel.ico
 EOF_VALUES
 # Within a tenth of what the installed files take, in KiB.
 estimated=$(($(value EstimatedSize)))
@@ -181,6 +217,33 @@ after=$(snapshot)
 $(diff <(echo "$before") <(echo "$after") | grep '^[<>]')"
 [ -f "$foreign" ] || fail "the uninstaller removed the foreign plug-in"
 on_windows reg query "$key" >/dev/null 2>&1 && fail "the uninstall entry is still there"
+
+# --- for the current user alone: the per-user folders, the entry under HKCU only, and
+# the prefix as it was after the entry's silent uninstall
+profile="$c/$user_dir"
+expected_per_user=$(sed -e "s#^Program Files/Common Files/VST3/#$user_dir/AppData/Local/Programs/Common/VST3/#" \
+  -e "s#^Program Files/Tessary/#$user_dir/AppData/Local/Programs/Tessary/#" \
+  -e "s#^ProgramData/Microsoft/Windows/Start Menu/#$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/#" \
+  -e "s#^ProgramData/VST3 Presets/#$user_dir/Documents/VST3 Presets/#" <<<"$expected_installed" | LC_ALL=C sort)
+on_windows "$setup" /S /CurrentUser >"$work/setup.log" 2>&1 || fail "the installer /S /CurrentUser exited with $?: $(cat "$work/setup.log")"
+settle
+added=$(LC_ALL=C comm -13 <(echo "$before_files") <(tree_of "$c"))
+[ "$added" = "$expected_per_user" ] || fail "after installing for the current user, other files than expected (< missing, > unexpected):
+$(diff <(echo "$expected_per_user") <(echo "$added") | grep '^[<>]')"
+same_bundle "$profile/AppData/Local/Programs/Common/VST3/The Brummel.vst3" || fail "the per-user VST3 bundle differs from the build's"
+user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\TheBrummel'
+on_windows reg query "$user_key" >"$work/reg.log" 2>&1 || fail "no per-user uninstall entry $user_key"
+user_place="$(winepath -w "$profile")\AppData\Local\Programs\Tessary\The Brummel"
+[ "$(value InstallLocation)" = "$user_place" ] || fail "the per-user entry's InstallLocation is '$(value InstallLocation)', not '$user_place'"
+[ "$(value DisplayIcon)" = "$user_place\The Brummel.ico" ] || fail "the per-user entry's DisplayIcon is '$(value DisplayIcon)'"
+on_windows reg query "$key" >/dev/null 2>&1 && fail "the per-user installation wrote the entry for all users"
+quiet=$(value QuietUninstallString)
+uninstaller=$(sed -n 's/^"\(.*\)" \/S$/\1/p' <<<"$quiet")
+on_windows "$uninstaller" /S >"$work/uninstall.log" 2>&1 || fail "the per-user uninstaller /S exited with $?: $(cat "$work/uninstall.log")"
+settle
+[ "$before" = "$(snapshot)" ] || fail "the per-user uninstaller left the prefix changed (< before, > after):
+$(diff <(echo "$before") <(snapshot) | grep '^[<>]')"
+on_windows reg query "$user_key" >/dev/null 2>&1 && fail "the per-user uninstall entry is still there"
 
 echo "Windows installer and archive: $failures failures"
 if [ "$failures" = 0 ]; then
