@@ -261,7 +261,7 @@ TEST (Stream, AfterResetTheStreamIsAFreshInstancesAndNothingIsAllocated)
         auto heard = input, expected = input;
         DepthEngine fresh; // a preparation keeps the meters' levels: only a new engine is fresh
         fresh.prepare (c.rate, c.block, 2, 2, after);
-        int leftOver = 0;
+        int blocksMeteredOtherwise = 0;
         for (int done = 0; done < length; done += c.block)
         {
             const int n = std::min (c.block, length - done);
@@ -271,19 +271,27 @@ TEST (Stream, AfterResetTheStreamIsAFreshInstancesAndNothingIsAllocated)
             fresh.process (e, after);
 
             for (int i = 0; i < engine.getMeterLevels().size(); ++i)
-                ASSERT_EQ (engine.getMeterLevels()[i], fresh.getMeterLevels()[i]) << "meter " << i << " at " << done;
+                if (engine.getMeterLevels()[i] != fresh.getMeterLevels()[i])
+                {
+                    ++blocksMeteredOtherwise;
+                    break;
+                }
         }
+        EXPECT_EQ (blocksMeteredOtherwise, 0);
 
         // How long the old programme goes on, for the message.
+        int leftOver = 0;
         for (int i = 0; i < silent; ++i)
             if (heard.getSample (0, i) != expected.getSample (0, i) || heard.getSample (1, i) != expected.getSample (1, i))
                 leftOver = i + 1;
         EXPECT_EQ (leftOver, 0) << "samples of the old programme in the silence; peak "
                                 << heard.getMagnitude (0, silent);
 
+        int differing = 0;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < length; ++i)
-                ASSERT_EQ (heard.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+                differing += heard.getSample (ch, i) != expected.getSample (ch, i) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << "samples unlike a fresh engine's, of " << 2 * length;
     }
 }
 
