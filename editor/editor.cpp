@@ -87,6 +87,11 @@ VelariAudioProcessorEditor::~VelariAudioProcessorEditor()
 {
     ioSegment.inputSlider.removeListener (this);
     ioSegment.outputSlider.removeListener (this);
+
+    // While every member is alive: a child that goes while the editor is on screen tells
+    // it (childrenChanged), and the members go last declared first, so the first to go,
+    // the preset segment, would be read after its destructor ran.
+    removeAllChildren();
 }
 
 void VelariAudioProcessorEditor::paint (juce::Graphics& g)

@@ -136,6 +136,15 @@ void RecurrentCell::prepareCell (int newChannelCount, int newBlockSize)
         v = 0.0f;
 }
 
+void RecurrentCell::reset() noexcept
+{
+    for (auto& v : state.h)
+        v = 0.0f;
+
+    glideLength = 0;
+    glidePosition = 0;
+}
+
 void RecurrentCell::pack (PackedWeights& w, const Eigen::MatrixXf& Wih, const Eigen::MatrixXf& Whh) noexcept
 {
     for (int i = 0; i < inputs; ++i)

@@ -56,6 +56,9 @@ public:
     // Stores the channel count and block size and zeroes the hidden state.
     void prepareCell (int channelCount, int blockSize);
 
+    // Zeroes the hidden state and ends a glide on its new weights.
+    void reset() noexcept;
+
     // Streaming use: the weights the next samples run on. setWeights takes effect at once;
     // glideTo moves from the weights the next sample would have used to the new ones over
     // glideSamples samples (the first exactly on the old weights, the last exactly on the

@@ -114,6 +114,25 @@ void DepthEngine::prepare (double sampleRate, int maxBlockSize, int numInputChan
     meterLevels.resize (2 * channels);
 }
 
+void DepthEngine::reset() noexcept
+{
+    conversion.reset();
+    inputConvolution.reset();
+    dryDelay.reset();
+    internal.clear();
+
+    for (auto* variant : { &lowRate, &highRate })
+        variant->cell.reset();
+    transitionInLastBlock = false;
+
+    inputGain.reset (inputGain.targetValue());
+    outputGain.reset (outputGain.targetValue());
+    bypassMix.reset (bypassMix.targetValue());
+
+    meter.reset();
+    meterLevels.clear();
+}
+
 void DepthEngine::takeParameters (const EngineParameters& parameters, bool hostBypassed) noexcept
 {
     inputGain.setTarget (finiteOr (linearGainFor (parameters.inputGainDb), inputGain.targetValue()), rampSamples);

@@ -77,7 +77,7 @@ void InputConvolution::prepare (const float* kernel, int newKernelLength, int nu
     reset();
 }
 
-void InputConvolution::reset()
+void InputConvolution::reset() noexcept
 {
     for (auto& state : channelStates)
     {

@@ -28,7 +28,7 @@ public:
     void prepare (const float* kernel, int kernelLength, int numChannels);
 
     // Forgets the signal history; the kernel stays.
-    void reset();
+    void reset() noexcept;
 
     // Processes the first numChannels channels in place.
     void process (float* const* channels, int numChannels, int numSamples) noexcept;

@@ -129,6 +129,12 @@ void MeterLevels::resize (int newSize) noexcept
     count.store (newSize, std::memory_order_release);
 }
 
+void MeterLevels::clear() noexcept
+{
+    for (int i = 0; i < capacity; ++i)
+        set (i, silence);
+}
+
 void TruePeakMeter::prepare (int newOutputChannels, int maxBlockSize)
 {
     const int previousMaxBlock = maxBlock;

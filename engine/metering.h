@@ -24,6 +24,9 @@ public:
     // New entries read silence; existing ones keep their values.
     void resize (int newSize) noexcept;
 
+    // Every entry back to silence.
+    void clear() noexcept;
+
 private:
     std::array<std::atomic<float>, capacity> levels;
     std::atomic<int> count { 2 };

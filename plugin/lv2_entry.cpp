@@ -461,7 +461,15 @@ void connect (LV2_Handle handle, uint32_t port, void* data)
         instance->ports[(size_t) port - (size_t) frameworkPorts] = static_cast<const float*> (data);
 }
 
-void activate (LV2_Handle handle) { framework()->activate (static_cast<Instance*> (handle)->inner); }
+// A host activates the plug-in again after a transport stop or jump and expects it as
+// it was first activated; the framework's activate does nothing.
+void activate (LV2_Handle handle)
+{
+    auto* instance = static_cast<Instance*> (handle);
+    framework()->activate (instance->inner);
+    instance->processor.reset();
+}
+
 void deactivate (LV2_Handle handle) { framework()->deactivate (static_cast<Instance*> (handle)->inner); }
 
 void run (LV2_Handle handle, uint32_t samples)

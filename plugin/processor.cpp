@@ -60,6 +60,11 @@ void VelariAudioProcessor::releaseResources()
 {
 }
 
+void VelariAudioProcessor::reset()
+{
+    engine->reset();
+}
+
 void VelariAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     channel_layout::prepareBlock (buffer, getTotalNumInputChannels(), getTotalNumOutputChannels());

@@ -268,10 +268,15 @@ public:
         return inner->activateBus (type, dir, index, state);
     }
 
+    // The framework prepares the processor when it is activated, which leaves the meters
+    // as they were; a fresh start has them at silence too.
     tresult PLUGIN_API setActive (TBool state) override
     {
         readArrangement();
-        return inner->setActive (state);
+        const auto result = inner->setActive (state);
+        if (state && processor != nullptr)
+            resetProcessor();
+        return result;
     }
 
     tresult PLUGIN_API setState (IBStream* state) override { return inner->setState (state); }
@@ -305,7 +310,16 @@ public:
         return result;
     }
 
-    tresult PLUGIN_API setProcessing (TBool state) override { return processor->setProcessing (state); }
+    // The framework resets the processor when processing stops. A start after a stop
+    // resets it again, so that blocks a host ran while stopped leave nothing behind:
+    // a start sounds as a fresh instance's.
+    tresult PLUGIN_API setProcessing (TBool state) override
+    {
+        if (state && stopped)
+            resetProcessor();
+        stopped = ! state;
+        return processor->setProcessing (state);
+    }
     uint32 PLUGIN_API getTailSamples() override { return processor->getTailSamples(); }
 
     tresult PLUGIN_API process (Vst::ProcessData& data) override
@@ -439,6 +453,10 @@ private:
         return result;
     }
 
+    // The framework's way in to the processor's reset(): its setProcessing (false) calls
+    // that and does nothing else.
+    void resetProcessor() { processor->setProcessing (false); }
+
     using Counts = std::array<std::atomic<int32>, maxBuses>;
 
     void readArrangement()
@@ -522,6 +540,7 @@ private:
     std::atomic<uint32> references { 1 };
     Counts arrangedInputs {}, arrangedOutputs {};
     std::atomic<int32> maxBlock { firstMaxBlock };
+    std::atomic<bool> stopped { false }; // processing was switched off, and not on again
     ChangesPiece changes;
 };
 

@@ -198,6 +198,103 @@ TEST (Stream, NothingIsAllocatedWhateverTheBlocks)
     }
 }
 
+// A host's transport stop, jump or loop: after reset the engine sounds and meters as a
+// fresh instance, bit for bit, though it stopped mid-glide and mid-ramp with its every
+// history full; and reset allocates nothing. Each rate takes another conversion route.
+TEST (Stream, AfterResetTheStreamIsAFreshInstancesAndNothingIsAllocated)
+{
+    struct Case
+    {
+        double rate;
+        int block;
+        bool bypassAfter;
+    };
+    const Case cases[] = { { 44100.0, 512, false }, { 48000.0, 480, false }, { 96000.0, 256, false }, { 22050.0, 333, false }, { 48000.0, 512, true } };
+
+    auto& engine = sharedEngine();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, blocks of " << c.block << (c.bypassAfter ? ", bypass" : ""));
+        EngineParameters before, after;
+        before.depth = -9.0f;
+        before.inputGainDb = 4.0f;
+        after.depth = 11.0f;
+        after.depthEq = 3.0f;
+        after.outputGainDb = -5.0f;
+        after.bypass = c.bypassAfter ? 1.0f : 0.0f;
+
+        // Loud programme, then a short block that starts the glide and the ramps.
+        const int played = (int) (0.3 * c.rate);
+        juce::AudioBuffer<float> old (2, played);
+        test_support::fillProgramme (old, c.rate, 0, 0.9f);
+        engine.prepare (c.rate, c.block, 2, 2, before);
+        for (int done = 0; done < played; done += c.block)
+        {
+            juce::AudioBuffer<float> view (old.getArrayOfWritePointers(), 2, done, std::min (c.block, played - done));
+            engine.process (view, before);
+        }
+        juce::AudioBuffer<float> start (2, 60);
+        test_support::fillProgramme (start, c.rate, played, 0.9f);
+        engine.process (start, after);
+
+        {
+            AllocationCounter probe;
+            std::vector<float> allocated (100);
+            ASSERT_GT (probe.count(), 0u);
+        }
+        AllocationCounter counter;
+        engine.reset();
+        EXPECT_EQ (counter.count(), 0u);
+
+        const auto& levels = engine.getMeterLevels();
+        for (int i = 0; i < levels.size(); ++i)
+            EXPECT_EQ (levels[i], MeterLevels::silence) << "meter " << i;
+
+        // Silence, to hear whatever the old programme left, then programme again.
+        const int length = (int) (0.4 * c.rate), silent = length / 2;
+        juce::AudioBuffer<float> input (2, length);
+        input.clear();
+        juce::AudioBuffer<float> tail (input.getArrayOfWritePointers(), 2, silent, length - silent);
+        test_support::fillProgramme (tail, c.rate, 0);
+
+        auto heard = input, expected = input;
+        DepthEngine fresh; // a preparation keeps the meters' levels: only a new engine is fresh
+        fresh.prepare (c.rate, c.block, 2, 2, after);
+        int blocksMeteredOtherwise = 0;
+        for (int done = 0; done < length; done += c.block)
+        {
+            const int n = std::min (c.block, length - done);
+            juce::AudioBuffer<float> h (heard.getArrayOfWritePointers(), 2, done, n);
+            juce::AudioBuffer<float> e (expected.getArrayOfWritePointers(), 2, done, n);
+            engine.process (h, after);
+            fresh.process (e, after);
+
+            for (int i = 0; i < engine.getMeterLevels().size(); ++i)
+                if (engine.getMeterLevels()[i] != fresh.getMeterLevels()[i])
+                {
+                    ++blocksMeteredOtherwise;
+                    break;
+                }
+        }
+        EXPECT_EQ (blocksMeteredOtherwise, 0);
+
+        // How long the old programme goes on, for the message.
+        int leftOver = 0;
+        for (int i = 0; i < silent; ++i)
+            if (heard.getSample (0, i) != expected.getSample (0, i) || heard.getSample (1, i) != expected.getSample (1, i))
+                leftOver = i + 1;
+        EXPECT_EQ (leftOver, 0) << "samples of the old programme in the silence; peak "
+                                << heard.getMagnitude (0, silent);
+
+        int differing = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                differing += heard.getSample (ch, i) != expected.getSample (ch, i) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << "samples unlike a fresh engine's, of " << 2 * length;
+    }
+}
+
 // At Depth 0 the engine is its input, delayed by exactly the latency it reports.
 TEST (Latency, ImpulseAndNoiseComeBackAtTheReportedLatency)
 {
