@@ -27,7 +27,7 @@ void keepXErrorsAsAHostDoes()
 }
 } // namespace
 
-TEST (EditorOnScreen, AnEditorOnScreenClosesWithoutTouchingWhatItHasDestroyed)
+TEST (EditorShown, AnEditorOnScreenClosesWithoutTouchingWhatItHasDestroyed)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
         << "no display: the editor tests run under xvfb-run";
