@@ -114,8 +114,11 @@ void DepthEngine::prepare (double sampleRate, int maxBlockSize, int numInputChan
     meterLevels.resize (2 * channels);
 }
 
-void DepthEngine::reset() noexcept
+void DepthEngine::reset (const EngineParameters& parameters) noexcept
 {
+    if (! prepared)
+        return;
+
     conversion.reset();
     inputConvolution.reset();
     dryDelay.reset();
@@ -125,9 +128,21 @@ void DepthEngine::reset() noexcept
         variant->cell.reset();
     transitionInLastBlock = false;
 
-    inputGain.reset (inputGain.targetValue());
-    outputGain.reset (outputGain.targetValue());
-    bypassMix.reset (bypassMix.targetValue());
+    // As prepare() starts: at the values, not ramping to them.
+    const float depthAmount = finiteOr (depthAmountFor (parameters), previousDepthAmount);
+    const float eqAmount = finiteOr (eqAmountFor (parameters), previousEqAmount);
+    if (! (depthAmount == previousDepthAmount && eqAmount == previousEqAmount))
+    {
+        auto& variant = active();
+        variant.network.computeWeights (eqAmount, depthAmount);
+        variant.cell.setWeights (variant.network.Wih, variant.network.Whh);
+        previousDepthAmount = depthAmount;
+        previousEqAmount = eqAmount;
+    }
+
+    inputGain.reset (finiteOr (linearGainFor (parameters.inputGainDb), inputGain.targetValue()));
+    outputGain.reset (finiteOr (linearGainFor (parameters.outputGainDb), outputGain.targetValue()));
+    bypassMix.reset (isBypassed (parameters) ? 1.0f : 0.0f);
 
     meter.reset();
     meterLevels.clear();

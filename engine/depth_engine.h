@@ -46,11 +46,12 @@ public:
     void prepare (double sampleRate, int maxBlockSize, int numInputChannels, int numOutputChannels,
                   const EngineParameters& parameters);
 
-    // Back to the start of a stream, as a fresh instance prepared alike would be: every
-    // history empty, the gains, the bypass and the weights at the values they were moving
-    // to, the meters at silence. For a host's transport stop or jump; allocates nothing,
-    // so any thread may call it while no block is being processed.
-    void reset() noexcept;
+    // Back to the start of a stream, as a fresh instance prepared alike with these
+    // parameters would be: every history empty, the gains, the bypass and the weights
+    // settled at the parameters' values (a knob moved while the transport stood does not
+    // glide), the meters at silence. For a host's transport stop or jump; allocates
+    // nothing, so any thread may call it while no block is being processed.
+    void reset (const EngineParameters& parameters) noexcept;
 
     // Processes one host block of any size in place, the channels present. hostBypassed
     // is the host's own bypass, which fades to the delayed input as "Bypass" does.

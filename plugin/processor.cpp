@@ -62,7 +62,7 @@ void VelariAudioProcessor::releaseResources()
 
 void VelariAudioProcessor::reset()
 {
-    engine->reset();
+    engine->reset (readParameters());
 }
 
 void VelariAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -208,14 +208,16 @@ TEST (Stream, AfterResetTheStreamIsAFreshInstancesAndNothingIsAllocated)
         double rate;
         int block;
         bool bypassAfter;
+        bool movedWhileStopped = false; // the new values arrive with the reset, not in a block before it
     };
-    const Case cases[] = { { 44100.0, 512, false }, { 48000.0, 480, false }, { 96000.0, 256, false }, { 22050.0, 333, false }, { 48000.0, 512, true } };
+    const Case cases[] = { { 44100.0, 512, false }, { 48000.0, 480, false }, { 96000.0, 256, false }, { 22050.0, 333, false }, { 48000.0, 512, true }, { 48000.0, 512, false, true } };
 
     auto& engine = sharedEngine();
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.rate << " Hz, blocks of " << c.block << (c.bypassAfter ? ", bypass" : ""));
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, blocks of " << c.block << (c.bypassAfter ? ", bypass" : "")
+                                         << (c.movedWhileStopped ? ", knobs moved while stopped" : ""));
         EngineParameters before, after;
         before.depth = -9.0f;
         before.inputGainDb = 4.0f;
@@ -234,9 +236,12 @@ TEST (Stream, AfterResetTheStreamIsAFreshInstancesAndNothingIsAllocated)
             juce::AudioBuffer<float> view (old.getArrayOfWritePointers(), 2, done, std::min (c.block, played - done));
             engine.process (view, before);
         }
-        juce::AudioBuffer<float> start (2, 60);
-        test_support::fillProgramme (start, c.rate, played, 0.9f);
-        engine.process (start, after);
+        if (! c.movedWhileStopped)
+        {
+            juce::AudioBuffer<float> start (2, 60);
+            test_support::fillProgramme (start, c.rate, played, 0.9f);
+            engine.process (start, after);
+        }
 
         {
             AllocationCounter probe;
@@ -244,15 +249,16 @@ TEST (Stream, AfterResetTheStreamIsAFreshInstancesAndNothingIsAllocated)
             ASSERT_GT (probe.count(), 0u);
         }
         AllocationCounter counter;
-        engine.reset();
+        engine.reset (after);
         EXPECT_EQ (counter.count(), 0u);
 
         const auto& levels = engine.getMeterLevels();
         for (int i = 0; i < levels.size(); ++i)
             EXPECT_EQ (levels[i], MeterLevels::silence) << "meter " << i;
 
-        // Silence, to hear whatever the old programme left, then programme again.
-        const int length = (int) (0.4 * c.rate), silent = length / 2;
+        // Silence, to hear whatever the old programme left, then programme again; straight
+        // into programme where the knobs moved, as a ramp or glide would pass unheard in silence.
+        const int length = (int) (0.4 * c.rate), silent = c.movedWhileStopped ? 0 : length / 2;
         juce::AudioBuffer<float> input (2, length);
         input.clear();
         juce::AudioBuffer<float> tail (input.getArrayOfWritePointers(), 2, silent, length - silent);
