@@ -153,9 +153,12 @@ TEST (Lv2Boundary, EventsThatRunPastTheirObjectOrSequenceAreLeftOut)
         { "a MIDI event past its sequence",
           start().event (4096, plugin.map (LV2_MIDI__MidiEvent)).put32 (0x030201f0).put32 (0x07060504).finish() },
         { "an event header cut by the end of its sequence", start().put64 (0).finish() },
+        { "an event whose size wraps the sequence round", start().event (0xfffffff0u, plugin.map (LV2_MIDI__MidiEvent)).finish() },
         { "an object past its sequence", start().event (1000, object).objectBody (set).property (value, 4, floatType).finish() },
         { "a property's value past its object",
           start().event (8 + 16, object).objectBody (set).property (value, 4, floatType).finish() },
+        { "a property whose size wraps its object round",
+          start().event (8 + 16 + 8, object).objectBody (set).property (value, 0xfffffff0u, floatType).put64 (0).finish() },
         { "an object too short for its body", start().event (4, object).put32 (set).finish() },
         { "a time:Position's property past its object", // read by the framework alone
           start().event (8 + 16, object).objectBody (plugin.map (LV2_TIME__Position)).property (plugin.map (LV2_TIME__speed), 4, floatType).finish() },
@@ -179,8 +182,15 @@ TEST (Lv2Boundary, EventsThatRunPastTheirObjectOrSequenceAreLeftOut)
 namespace
 {
 // A state string as a damaged session, another program or a fuzzer may hold it: often
-// the plug-in's own, mutated, so that the reader sees much that is nearly right.
-std::string fuzzedState (std::mt19937& random, const std::string& good)
+// the plug-in's own, mutated, so that the reader sees much that is nearly right. Random
+// bytes, and characters after a random size, are never a state.
+struct FuzzedState
+{
+    std::string text;
+    bool isNoState = false;
+};
+
+FuzzedState fuzzedState (std::mt19937& random, const std::string& good)
 {
     const auto pick = [&random] (size_t n) { return (size_t) (random() % n); };
     static const char* const pieces[] = { "<APVT>", "</APVT>", "<PARAM id=\"Depth\" value=\"3.5\"/>", "<PARAM ", "id=\"Depth\"", " value=\"", "nan", "1e999", "\"/>", "<a>", "</a>", "&#0;", "&amp;", "<?xml version=\"1.0\"?>", "\xff", "\xc0\x80", " " };
@@ -192,7 +202,7 @@ std::string fuzzedState (std::mt19937& random, const std::string& good)
             auto s = good;
             for (size_t n = 1 + pick (8); n > 0; --n)
                 s[pick (s.size())] = (char) (random() & 0xff);
-            return s;
+            return { s };
         }
         case 1: // the saved block cut or with its stored length changed
         {
@@ -201,18 +211,18 @@ std::string fuzzedState (std::mt19937& random, const std::string& good)
                 block.resize (pick (block.size() + 1));
             else if (block.size() >= 8)
                 block[4 + pick (4)] = (char) (random() & 0xff);
-            return encode (block);
+            return { encode (block) };
         }
-        case 2: return encode (randomBytes (random, pick (8192)));
+        case 2: return { encode (randomBytes (random, pick (8192))), true };
         case 3: // text of the reader's own pieces, in any order and depth
         {
             std::string text;
             for (size_t n = pick (400); n > 0; --n)
                 text += pieces[pick (std::size (pieces))];
-            return encode (stateBlock (text));
+            return { encode (stateBlock (text)) };
         }
         default: // a size prefix of any kind before characters of any kind
-            return std::to_string ((int64_t) random() - (int64_t) (random() % 2 ? 0 : 1u << 31)) + "." + randomBytes (random, pick (64));
+            return { std::to_string ((int64_t) random() - (int64_t) (random() % 2 ? 0 : 1u << 31)) + "." + randomBytes (random, pick (64)), true };
     }
 }
 
@@ -313,10 +323,10 @@ TEST (Lv2Boundary, SeededFuzzOfWhatAHostHandsOver)
                 case 0:
                 {
                     const auto before = plugin.saved();
-                    if (plugin.restore ({ fuzzedState (random, good) }) != LV2_STATE_SUCCESS)
-                    {
-                        ASSERT_EQ (plugin.saved(), before);
-                    }
+                    const auto state = fuzzedState (random, good);
+                    const auto result = plugin.restore ({ state.text });
+                    ASSERT_FALSE (state.isNoState && result == LV2_STATE_SUCCESS);
+                    ASSERT_TRUE (result == LV2_STATE_SUCCESS || plugin.saved() == before);
                     break;
                 }
                 case 1: plugin.sendEvents (fuzzedSequence (random, plugin)); break;
