@@ -11,7 +11,9 @@
 // changes back to the ports through the UI, so the host's controls follow it.
 //
 // The framework sizes its buffers for the host's maximum block length, which is bounded
-// here. Its state string is checked before the framework decodes it.
+// here. Its state string is checked before it is decoded, and the block reaches the
+// processor only when the state reader takes it. Port indices, and the sizes in the
+// host's atom events, are checked before anything is read through them.
 //
 // A second plug-in in the same bundle, "The Brummel (Mono)", has one input and one
 // output: a host gives a stereo plug-in on a mono track silence on the second input,
@@ -340,8 +342,8 @@ LV2_State_Status save (LV2_Handle handle, LV2_State_Store_Function store, LV2_St
 
 // Whether the framework can decode a saved state string, "<size>.<characters>", into a
 // block the state reader may take: the size in plain digits, no more than the characters
-// carry and no more than the reader's largest block. The framework asks for the size
-// unchecked, and a damaged session's -5 or 4294967295 would abort the host.
+// carry and no more than the reader's largest block. The framework's decoder asks for
+// the size unchecked, and a damaged session's -5 or 4294967295 would abort the host.
 bool isDecodable (const char* text, size_t size) noexcept
 {
     constexpr size_t largestBlock = 8 + (size_t) plugin_state::maximumTextLength + 1;
