@@ -11,7 +11,9 @@
 // changes back to the ports through the UI, so the host's controls follow it.
 //
 // The framework sizes its buffers for the host's maximum block length, which is bounded
-// here. Its state string is checked before the framework decodes it.
+// here. Its state string is checked before it is decoded, and the block reaches the
+// processor only when the state reader takes it. Port indices, and the sizes in the
+// host's atom events, are checked before anything is read through them.
 //
 // A second plug-in in the same bundle, "The Brummel (Mono)", has one input and one
 // output: a host gives a stereo plug-in on a mono track silence on the second input,
@@ -25,6 +27,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/depth_engine.h"
+#include "plugin/processor.h"
 #include "plugin/state.h"
 
 #include "lv2/atom/atom.h"
@@ -57,7 +60,7 @@ const juce::String monoUri = stereoUri + "#mono";
 const juce::String uiUri = stereoUri + ":UI";
 
 // The processor the framework made in the current thread's last instantiation.
-thread_local juce::AudioProcessor* lastCreated = nullptr;
+thread_local VelariAudioProcessor* lastCreated = nullptr;
 
 // The framework's ports in its own order, then ours, one per parameter.
 struct Layout
@@ -109,8 +112,8 @@ constexpr size_t spareSequenceBytes = 16384;
 
 struct Instance
 {
-    Instance (const Layout& l, LV2_Handle frameworkInstance, juce::AudioProcessor& p, int maximumBlock)
-        : layout (l), inner (frameworkInstance), processor (p), maxBlock (maximumBlock),
+    Instance (const Layout& l, LV2_Handle frameworkInstance, VelariAudioProcessor& p, int maximumBlock)
+        : layout (l), inner (frameworkInstance), processor (p), valueTreeState (p.valueTreeState), maxBlock (maximumBlock),
           ports ((size_t) p.getParameters().size(), nullptr), seen (ports.size(), unknown), echoes (ports.size()),
           silence ((size_t) maximumBlock, 0.0f), spareOutput (spareSequenceBytes / sizeof (uint64_t), 0)
     {
@@ -193,30 +196,89 @@ struct Instance
         } while (done < samples);
     }
 
-    // The host's events without a patch:Set whose value is no number, which the framework
-    // would clamp to an end of the range. A sequence too long to copy is passed as it is.
+    // The host's events as the framework and we may read them: both step through a
+    // sequence and an object by the sizes they hold. An event that runs past its sequence
+    // ends the sequence there (the next one cannot be found), and an object whose
+    // properties run past it is left out, as is a patch:Set whose value is no number,
+    // which the framework would clamp to an end of the range. A sequence with nothing
+    // to leave out is passed as it is; a copy keeps what fits in our buffer.
     const LV2_Atom_Sequence* hostEvents() noexcept
     {
         if (atomInput == nullptr || atomInput->atom.type != urids.sequence)
             return atomInput;
 
-        bool clean = true;
-        LV2_ATOM_SEQUENCE_FOREACH (atomInput, event)
-        clean = clean && ! isNonFiniteSet (event->body);
+        bool keepsAll = true;
+        const bool whole = forEachWholeEvent (*atomInput, [&] (const LV2_Atom_Event& event) {
+            keepsAll = keepsAll && isKept (event.body);
+        });
 
-        const auto capacity = (uint32_t) (filteredEvents.size() * sizeof (uint64_t) - sizeof (LV2_Atom));
-        if (clean || atomInput->atom.size > capacity)
+        if (whole && keepsAll)
             return atomInput;
 
+        const auto capacity = (uint32_t) (filteredEvents.size() * sizeof (uint64_t) - sizeof (LV2_Atom));
         auto* copy = reinterpret_cast<LV2_Atom_Sequence*> (filteredEvents.data());
         copy->atom = { sizeof (LV2_Atom_Sequence_Body), atomInput->atom.type };
         copy->body = atomInput->body;
 
-        LV2_ATOM_SEQUENCE_FOREACH (atomInput, event)
-        if (! isNonFiniteSet (event->body))
-            lv2_atom_sequence_append_event (copy, capacity, event);
+        forEachWholeEvent (*atomInput, [&] (const LV2_Atom_Event& event) {
+            if (isKept (event.body))
+                lv2_atom_sequence_append_event (copy, capacity, &event);
+        });
 
         return copy;
+    }
+
+    static constexpr size_t padded (size_t size) noexcept { return (size + 7) & ~(size_t) 7; }
+
+    // Visits the events of a sequence up to the first that runs past its end; returns
+    // whether there was none.
+    template <typename Visit>
+    static bool forEachWholeEvent (const LV2_Atom_Sequence& sequence, Visit&& visit) noexcept
+    {
+        const auto* body = reinterpret_cast<const uint8_t*> (&sequence.body);
+        const size_t size = sequence.atom.size;
+
+        for (size_t offset = sizeof (LV2_Atom_Sequence_Body); offset < size;)
+        {
+            const auto room = size - offset;
+            const auto* event = reinterpret_cast<const LV2_Atom_Event*> (body + offset);
+
+            if (room < sizeof (LV2_Atom_Event) || event->body.size > room - sizeof (LV2_Atom_Event))
+                return false;
+
+            visit (*event);
+            offset += padded (sizeof (LV2_Atom_Event) + event->body.size);
+        }
+
+        return true;
+    }
+
+    bool isKept (const LV2_Atom& body) const noexcept { return isWhole (body) && ! isNonFiniteSet (body); }
+
+    // Whether an object's properties lie within it (anything else is whole once its
+    // event is).
+    bool isWhole (const LV2_Atom& atom) const noexcept
+    {
+        if (atom.type != urids.object && atom.type != urids.blank)
+            return true;
+
+        if (atom.size < sizeof (LV2_Atom_Object_Body))
+            return false;
+
+        const auto* body = reinterpret_cast<const uint8_t*> (&atom + 1);
+
+        for (size_t offset = sizeof (LV2_Atom_Object_Body); offset < atom.size;)
+        {
+            const auto room = atom.size - offset;
+            const auto* property = reinterpret_cast<const LV2_Atom_Property_Body*> (body + offset);
+
+            if (room < sizeof (LV2_Atom_Property_Body) || property->value.size > room - sizeof (LV2_Atom_Property_Body))
+                return false;
+
+            offset += padded (sizeof (LV2_Atom_Property_Body) + property->value.size);
+        }
+
+        return true;
     }
 
     bool isNonFiniteSet (const LV2_Atom& body) const noexcept
@@ -246,6 +308,7 @@ struct Instance
     const Layout& layout;
     LV2_Handle inner;
     juce::AudioProcessor& processor;
+    const juce::AudioProcessorValueTreeState& valueTreeState;
     const int maxBlock;
     std::vector<const float*> ports;
     std::vector<float> seen;
@@ -279,8 +342,8 @@ LV2_State_Status save (LV2_Handle handle, LV2_State_Store_Function store, LV2_St
 
 // Whether the framework can decode a saved state string, "<size>.<characters>", into a
 // block the state reader may take: the size in plain digits, no more than the characters
-// carry and no more than the reader's largest block. The framework asks for the size
-// unchecked, and a damaged session's -5 or 4294967295 would abort the host.
+// carry and no more than the reader's largest block. The framework's decoder asks for
+// the size unchecked, and a damaged session's -5 or 4294967295 would abort the host.
 bool isDecodable (const char* text, size_t size) noexcept
 {
     constexpr size_t largestBlock = 8 + (size_t) plugin_state::maximumTextLength + 1;
@@ -300,25 +363,37 @@ bool isDecodable (const char* text, size_t size) noexcept
     return declared <= characters * 6 / 8;
 }
 
-LV2_State_Status restore (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t flags,
-                          const LV2_Feature* const* features)
+// The framework's restore takes any string and reports success, whether or not the
+// state reader takes the block. So the block is decoded here, as the framework decodes
+// it, and handed to the processor only when the reader takes it; otherwise the host
+// learns of the failure and the instance keeps its values. The processor has no
+// programs, so the framework's program property has nothing to restore.
+LV2_State_Status restore (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t,
+                          const LV2_Feature* const*)
 {
     auto* instance = static_cast<Instance*> (handle);
 
-    // A damaged state is refused, as the VST3's is; the instance keeps its values.
     size_t size = 0;
     uint32_t type = 0, valueFlags = 0;
-    const auto* text = retrieve (state, instance->stateKey, &size, &type, &valueFlags);
-    if (text != nullptr && type == instance->stringType && ! isDecodable (static_cast<const char*> (text), size))
-        return LV2_STATE_ERR_UNKNOWN;
-
-    const auto result = frameworkState()->restore (instance->inner, retrieve, state, flags, features);
+    const auto* text = static_cast<const char*> (retrieve (state, instance->stateKey, &size, &type, &valueFlags));
 
     // A preset of port values alone leaves the state as it is, and the ports rule.
-    if (result == LV2_STATE_SUCCESS)
-        instance->portsRestored();
+    if (text == nullptr)
+        return LV2_STATE_ERR_NO_PROPERTY;
+    if (type != instance->stringType)
+        return LV2_STATE_ERR_BAD_TYPE;
+    if (! isDecodable (text, size))
+        return LV2_STATE_ERR_UNKNOWN;
 
-    return result;
+    juce::MemoryBlock block;
+    block.fromBase64Encoding (juce::String (text, size));
+
+    if (! plugin_state::isTaken (instance->valueTreeState, block.getData(), (int) block.getSize()))
+        return LV2_STATE_ERR_UNKNOWN;
+
+    instance->processor.setStateInformation (block.getData(), (int) block.getSize());
+    instance->portsRestored();
+    return LV2_STATE_SUCCESS;
 }
 
 //==============================================================================
@@ -446,19 +521,22 @@ void connect (LV2_Handle handle, uint32_t port, void* data)
 {
     auto* instance = static_cast<Instance*> (handle);
     const auto& layout = instance->layout;
-    const int frameworkPorts = layout.frameworkPorts();
+
+    // Compared unsigned: an index of 2^31 or more is no port.
+    const auto index = (size_t) port;
+    const auto frameworkPorts = (size_t) layout.frameworkPorts();
 
     // Audio and events reach the framework in run().
-    if ((int) port < layout.audioPorts())
-        instance->audio[port] = static_cast<float*> (data);
-    else if ((int) port == layout.atomInput())
+    if (index < (size_t) layout.audioPorts())
+        instance->audio[index] = static_cast<float*> (data);
+    else if (index == (size_t) layout.atomInput())
         instance->atomInput = static_cast<const LV2_Atom_Sequence*> (data);
-    else if ((int) port == layout.atomOutput())
+    else if (index == (size_t) layout.atomOutput())
         instance->atomOutput = static_cast<LV2_Atom_Sequence*> (data);
-    else if ((int) port < frameworkPorts)
-        framework()->connect_port (instance->inner, (uint32_t) instance->layout.frameworkIndex ((int) port), data);
-    else if ((size_t) port - (size_t) frameworkPorts < instance->ports.size())
-        instance->ports[(size_t) port - (size_t) frameworkPorts] = static_cast<const float*> (data);
+    else if (index < frameworkPorts)
+        framework()->connect_port (instance->inner, (uint32_t) layout.frameworkIndex ((int) index), data);
+    else if (index - frameworkPorts < instance->ports.size())
+        instance->ports[index - frameworkPorts] = static_cast<const float*> (data);
 }
 
 // A host activates the plug-in again after a transport stop or jump and expects it as
@@ -625,8 +703,9 @@ const void* uiExtensionData (const char* uri)
 // The framework's LV2 code makes its processor here.
 juce::AudioProcessor* JUCE_CALLTYPE brummel_lv2_createPluginFilter()
 {
-    lastCreated = createPluginFilter();
-    return lastCreated;
+    auto* created = createPluginFilter();
+    lastCreated = dynamic_cast<VelariAudioProcessor*> (created);
+    return created;
 }
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)

@@ -13,11 +13,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
 
 # The sanitizer leg: the library (JUCE's modules included), the tests and the renderer
 # again with AddressSanitizer and UndefinedBehaviorSanitizer, so an over-read, a leak or
-# undefined behaviour fails the test that meets it. The real hosts load the bundles of
-# the Release tree above and are not run again here.
+# undefined behaviour fails the test that meets it; so does the LV2 binary, which a host
+# of our own drives through its C interface with what a broken host hands over. The
+# real hosts load the bundles of the Release tree above and are not run again here.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRUMMEL_SANITIZE=ON \
   -DBRUMMEL_BUILD_BENCHMARKS=OFF -DBRUMMEL_BUILD_HOST_TESTS=OFF
-cmake --build build-asan --parallel "$(nproc)" --target brummel_tests brummel-render
+cmake --build build-asan --parallel "$(nproc)" --target brummel_tests brummel-render brummel_lv2_boundary_tests
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --timeout 900
