@@ -46,7 +46,11 @@ export VST3_PATH=$(dirname "$vst3_bundle")
 # LV2 presets there.
 export LV2_PATH="$HOME/.lv2:$(lv2_path_for "$(cd "$(dirname "$lv2_library")/.." && pwd)" "$work")"
 
-# A headless Ardour reads VST3s from its scanner's cache only.
+# A headless Ardour reads VST3s from its scanner's cache only, and trusts the cache only
+# when it is written in a later second than the bundle's newest file (a test started
+# right after a build would otherwise find no plug-in).
+newest=$(find "$vst3_bundle" -printf '%T@\n' | sort -n | tail -n 1)
+while [ "$(date +%s)" -le "${newest%.*}" ]; do sleep 0.1; done
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$vst3_bundle" >"$work/scan.log" 2>&1 \
   || give_up "Ardour's VST3 scanner: $(tail -n 5 "$work/scan.log")"
 
