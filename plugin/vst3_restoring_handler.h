@@ -16,14 +16,14 @@
 class RestoringComponentHandler final : public Steinberg::Vst::IComponentHandler
 {
 public:
-    // Holds a reference to the host's handler until detach().
+    // Holds a reference to the host's handler for as long as it lives.
     explicit RestoringComponentHandler (Steinberg::Vst::IComponentHandler* hostHandler);
     ~RestoringComponentHandler();
 
     Steinberg::Vst::IComponentHandler* host() const noexcept { return hostHandler; }
 
-    // From here on nothing reaches the host, a posted restart included: the controller
-    // has let go of it (another handler, none, or the controller ended).
+    // From here on a posted restart no longer reaches the host: the controller has let
+    // go of this handler (for another, for none, or at its end), and the framework with it.
     void detach();
 
     // Runs restore (the framework's setComponentState or setState); a restart the
