@@ -153,8 +153,8 @@ juce::String describeUi (const juce::String& uiUri)
     return t;
 }
 
-// A factory preset as the seven port values it leaves: what the preset sets, the
-// defaults for the rest. A preset is a whole setting for the host, so "Bypass" goes off.
+// A factory preset as the port values it sets: its own, the defaults for the rest, but
+// no value for "Bypass", which a host then leaves as it is, as the editor's menu does.
 std::vector<std::pair<juce::String, float>> portValuesOf (juce::AudioProcessor& processor, const FactoryPreset& preset)
 {
     std::map<std::string, float> values;
@@ -165,7 +165,8 @@ std::vector<std::pair<juce::String, float>> portValuesOf (juce::AudioProcessor& 
 
     std::vector<std::pair<juce::String, float>> result;
     for (auto* p : parametersOf (processor))
-        result.emplace_back (symbolFor (p->getParameterID()), values[p->getParameterID().toStdString()]);
+        if (p->getParameterID() != parameter_ids::bypass)
+            result.emplace_back (symbolFor (p->getParameterID()), values[p->getParameterID().toStdString()]);
     return result;
 }
 

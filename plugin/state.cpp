@@ -410,6 +410,15 @@ void write (juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destin
         juce::AudioProcessor::copyXmlToBinary (*xml, destination);
 }
 
+void writeWithout (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId, juce::MemoryBlock& destination)
+{
+    auto tree = state.copyState();
+    tree.removeChild (tree.getChildWithProperty ("id", parameterId), nullptr);
+
+    if (auto xml = tree.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, destination);
+}
+
 namespace
 {
 // The saved parameters of a block, if the block is one restore() takes.

@@ -13,6 +13,10 @@ constexpr int maximumDepth = 16;
 
 void write (juce::AudioProcessorValueTreeState& state, juce::MemoryBlock& destination);
 
+// As write(), but without the one parameter: restore() then leaves that parameter as it
+// is (the host presets leave "Bypass" alone).
+void writeWithout (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId, juce::MemoryBlock& destination);
+
 // Restores the parameters from a saved block. The block is read by a reader of its own
 // that is safe on any bytes and takes only what write() writes: the header, UTF-8 text,
 // an optional XML declaration and a root element of the tree's type (any letter case)

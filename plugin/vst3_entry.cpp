@@ -20,6 +20,7 @@
 // everything else goes to it unchanged.
 
 #include "engine/depth_engine.h"
+#include "plugin/vst3_restoring_handler.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -544,13 +545,19 @@ private:
     ChangesPiece changes;
 };
 
-// The framework's edit controller, but for a value that is no number.
+// The framework's edit controller, but for a value that is no number, and for the
+// framework's restart while the host restores the state (see vst3_restoring_handler.h).
 class Controller final : public Vst::IEditController
 {
 public:
     // Takes over the reference to the framework's controller.
     explicit Controller (Vst::IEditController* frameworkController) : inner (frameworkController) {}
-    ~Controller() { inner->release(); }
+
+    ~Controller()
+    {
+        inner->release();
+        letGoOfHandler();
+    }
 
     tresult PLUGIN_API queryInterface (const TUID requested, void** obj) override
     {
@@ -580,9 +587,24 @@ public:
     }
 
     tresult PLUGIN_API initialize (FUnknown* context) override { return inner->initialize (context); }
-    tresult PLUGIN_API terminate() override { return inner->terminate(); }
-    tresult PLUGIN_API setComponentState (IBStream* state) override { return inner->setComponentState (state); }
-    tresult PLUGIN_API setState (IBStream* state) override { return inner->setState (state); }
+
+    tresult PLUGIN_API terminate() override
+    {
+        const auto result = inner->terminate();
+        letGoOfHandler();
+        return result;
+    }
+
+    tresult PLUGIN_API setComponentState (IBStream* state) override
+    {
+        return restoring ([&] { return inner->setComponentState (state); });
+    }
+
+    tresult PLUGIN_API setState (IBStream* state) override
+    {
+        return restoring ([&] { return inner->setState (state); });
+    }
+
     tresult PLUGIN_API getState (IBStream* state) override { return inner->getState (state); }
     int32 PLUGIN_API getParameterCount() override { return inner->getParameterCount(); }
 
@@ -613,15 +635,49 @@ public:
 
     Vst::ParamValue PLUGIN_API getParamNormalized (Vst::ParamID id) override { return inner->getParamNormalized (id); }
 
+    // The framework gets the host's handler behind one of ours, a new one for each host
+    // handler, so that the framework asks each for its other interfaces.
     tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
     {
-        return inner->setComponentHandler (handler);
+        if (handler != nullptr && proxy != nullptr && proxy->host() == handler)
+            return kResultTrue;
+
+        auto* next = handler != nullptr ? new RestoringComponentHandler (handler) : nullptr;
+        const auto result = inner->setComponentHandler (next);
+        letGoOfHandler();
+        proxy = next;
+        return result;
     }
 
     IPlugView* PLUGIN_API createView (FIDString name) override { return inner->createView (name); }
 
 private:
+    template <typename Restore>
+    tresult restoring (Restore&& restore)
+    {
+        if (proxy == nullptr)
+            return restore();
+
+        // The host may change the handler from within; this one sees the restore through.
+        auto* handler = proxy;
+        handler->addRef();
+        const auto result = handler->whileRestoring (restore);
+        handler->release();
+        return result;
+    }
+
+    void letGoOfHandler()
+    {
+        if (proxy == nullptr)
+            return;
+
+        proxy->detach();
+        proxy->release();
+        proxy = nullptr;
+    }
+
     Vst::IEditController* inner = nullptr;
+    RestoringComponentHandler* proxy = nullptr;
     std::atomic<uint32> references { 1 };
 };
 

@@ -4,7 +4,8 @@
 # Depth, Depth EQ and the rest set, each track bounced with ardour7-export and compared
 # with the renderer; Depth automated across a bounce; every parameter read as Ardour
 # reads it on a fresh insert, after a restored preset and in the reopened session; the
-# factory presets in Ardour's preset list for every track, and one of them loaded.
+# five factory presets and one saved through Ardour, each loaded on every track, read
+# back and bounced against the renderer with that preset.
 # Usage: ardour_test.sh VST3_LIBRARY LV2_LIBRARY RENDERER VST3_PRESET_FOLDER
 set -u
 vst3_library="$1"
@@ -41,9 +42,15 @@ mkdir -p "$XDG_CONFIG_HOME"
 vst3_bundle=$(cd "$(dirname "$vst3_library")/../.." && pwd)
 export VST3_PATH=$(dirname "$vst3_bundle")
 . "$here/lv2_path.sh"
-export LV2_PATH=$(lv2_path_for "$(cd "$(dirname "$lv2_library")/.." && pwd)" "$work")
+# The user's own folder comes first, as in LV2's default path: Ardour saves the user's
+# LV2 presets there.
+export LV2_PATH="$HOME/.lv2:$(lv2_path_for "$(cd "$(dirname "$lv2_library")/.." && pwd)" "$work")"
 
-# A headless Ardour reads VST3s from its scanner's cache only.
+# A headless Ardour reads VST3s from its scanner's cache only, and trusts the cache only
+# when it is written in a later second than the bundle's newest file (a test started
+# right after a build would otherwise find no plug-in).
+newest=$(find "$vst3_bundle" -printf '%T@\n' | sort -n | tail -n 1)
+while [ "$(date +%s)" -le "${newest%.*}" ]; do sleep 0.1; done
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$vst3_bundle" >"$work/scan.log" 2>&1 \
   || give_up "Ardour's VST3 scanner: $(tail -n 5 "$work/scan.log")"
 
@@ -181,19 +188,44 @@ done
 lua "$work/read.log" read_parameters.lua "$session" brummel "$scripts"
 expect reopened "${settings[@]}"
 
-# The factory presets: the LV2s' from their bundle, the VST3's from the user's preset
-# folder, where a user install puts the files.
+# The presets as a user loads them from Ardour's list: the five factory presets (the
+# LV2s' from their bundle, the VST3's from the user's preset folder, where a user install
+# puts the files) and the one saved through Ardour above, on every track over other
+# values, "Bypass" on. Each reads back as it sets the plug-in, a factory preset leaving
+# "Bypass" on (the saved one has it off), and sounds as the renderer with that preset.
+# Loading a VST3 preset once hung Ardour: the script's timeout makes that a failure.
+presets=("Default" "Front Kick" "Front Vocal" "Front Air" "More Color")
+preset_values=( # Input Gain, Output Gain, Depth, Depth EQ, Depth EQ Switch, IO Link Switch
+  "0 0 0 1 1 0" "0 -0.5 7 1 1 0" "0 -0.3 3 3 1 0" "0 0 11 4 1 0" "7 -7 0 1 1 1")
 mkdir -p "$HOME/.vst3/presets/Tessary/The Brummel"
 cp "$vst3_presets"/*.vstpreset "$HOME/.vst3/presets/Tessary/The Brummel/"
-lua "$work/presets.log" presets.lua "$work/presets-session" "$scripts" "Front Vocal" \
-  "Default;Front Kick;Front Vocal;Front Air;More Color"
+lua "$work/presets.log" presets.lua "$session" "$scripts" "$(IFS=";"; echo "${presets[*]}")"
 for track in lv2-stereo lv2-mono vst3-stereo vst3-mono; do
-  for preset in "Default" "Front Kick" "Front Vocal" "Front Air" "More Color"; do
+  for preset in "${presets[@]}" brummel-test; do
     grep -qxF "preset $track $preset" "$work/presets.log" || fail "Ardour lists no preset \"$preset\" for $track"
   done
 done
-expect preset-loaded "Input Gain=0" "Output Gain=-0.3" "Depth=3" "Depth EQ=3" "Depth EQ Switch=1" "IO Link Switch=0" "Bypass=0"
+for n in "${!presets[@]}"; do
+  read -r input output depth eq eq_switch link <<<"${preset_values[$n]}"
+  expect "preset-$((n + 1))" "Input Gain=$input" "Output Gain=$output" "Depth=$depth" "Depth EQ=$eq" \
+    "Depth EQ Switch=$eq_switch" "IO Link Switch=$link" "Bypass=1"
+  render "$work/stereo.wav" "$work/render-preset-$((n + 1))-stereo.wav" --preset "${presets[$n]}"
+  render "$work/mono.wav" "$work/render-preset-$((n + 1))-mono.wav" --preset "${presets[$n]}"
+done
+saved=$(( ${#presets[@]} + 1 ))
+expect "preset-$saved" "${settings[@]}"
+cp "$work/render-stereo.wav" "$work/render-preset-$saved-stereo.wav"
+cp "$work/render-mono.wav" "$work/render-preset-$saved-mono.wav"
+for n in $(seq 1 "$saved"); do
+  for track in lv2-stereo vst3-stereo lv2-mono vst3-mono; do
+    case "$track" in *-stereo) reference=stereo channels=2 ;; *) reference=mono channels=1 ;; esac
+    bounce "$track-preset-$n" "$work/$track-preset-$n.wav" || continue
+    echo -n "$track with preset $n: "
+    "$py" -W ignore "$scripts/audio.py" compare "$work/$track-preset-$n.wav" "$work/render-preset-$n-$reference.wav" \
+      "$channels" "$skip" 1e-3 32 || fail "$track with preset $n does not sound as the renderer's $reference output"
+  done
+done
 
 echo "ardour: $(( $(date +%s) - started )) s"
 [ "$failures" = 0 ] || exit 1
-echo "ardour: both formats on stereo and mono tracks sound as the renderer, follow automation, read back every parameter and list the factory presets"
+echo "ardour: both formats on stereo and mono tracks sound as the renderer, follow automation, read back every parameter, and load, read back and sound as the renderer with every preset"

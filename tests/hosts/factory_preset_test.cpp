@@ -40,13 +40,15 @@ struct Range
 // Ours, in the host's index order.
 const Range ranges[] = { { "Input Gain", -20.0f, 20.0f, 0.0f }, { "Output Gain", -20.0f, 20.0f, 0.0f }, { "Depth", -15.0f, 15.0f, 0.0f }, { "Depth EQ", 1.0f, 4.0f, 1.0f }, { "Depth EQ Switch", 0.0f, 1.0f, 1.0f }, { "IO Link Switch", 0.0f, 1.0f, 0.0f }, { "Bypass", 0.0f, 1.0f, 0.0f } };
 
-// What a preset leaves: its own values over the defaults, "Bypass" off.
+// What a preset leaves after moveEverythingAway(): its own values over the defaults,
+// "Bypass" still on, as the editor's menu leaves it.
 std::map<std::string, float> expectedValues (const FactoryPreset& preset)
 {
     std::map<std::string, float> values;
     for (const auto& r : ranges)
         values[r.name] = r.defaultValue;
     applyFactoryPreset (preset, [&values] (const char* id, float value) { values[id] = value; });
+    values["Bypass"] = 1.0f;
     return values;
 }
 

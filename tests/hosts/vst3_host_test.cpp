@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 // The built .vst3 loaded through JUCE's VST3 hosting, as a DAW would load it: everything
 // here goes through the binary's factory, its edit controller and its processor.
@@ -511,4 +514,95 @@ TEST (Vst3Host, ANonFiniteValueFromTheHostLeavesEveryParameterAsItWas)
         EXPECT_TRUE (std::isfinite (sent.controller->getParamNormalized (id))) << id;
         EXPECT_EQ (sent.controller->getParamNormalized (id), untouched.controller->getParamNormalized (id)) << id;
     }
+}
+
+namespace
+{
+// A host's component handler that, like Ardour 7.3's, would wait for ever on a restart
+// asked for from within its own restore: it counts those, and notes the others' flags.
+class RestoringHost final : public Steinberg::Vst::IComponentHandler
+{
+public:
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requested, void** obj) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual (requested, Steinberg::FUnknown::iid)
+            || Steinberg::FUnknownPrivate::iidEqual (requested, Steinberg::Vst::IComponentHandler::iid))
+        {
+            *obj = this;
+            return Steinberg::kResultOk;
+        }
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+
+    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
+    {
+        if (restoring && std::this_thread::get_id() == restoringThread)
+            ++askedWhileRestoring;
+        else
+            askedAfter |= flags;
+        return Steinberg::kResultOk;
+    }
+
+    // The host's load of a preset: the state to the component, then to the controller.
+    void restore (vst3_raw::Plugin& plugin, vst3_raw::Stream& state)
+    {
+        restoringThread = std::this_thread::get_id();
+        restoring = true;
+        state.position = 0;
+        plugin.component->setState (&state);
+        state.position = 0;
+        plugin.controller->setComponentState (&state);
+        restoring = false;
+    }
+
+    // Waits, for a plug-in's message thread far behind, until the plug-in has asked.
+    bool waitForRestart()
+    {
+        for (int i = 0; i < 10000 && (askedAfter & Steinberg::Vst::kParamValuesChanged) == 0; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return (askedAfter & Steinberg::Vst::kParamValuesChanged) != 0;
+    }
+
+    std::atomic<bool> restoring { false };
+    std::thread::id restoringThread;
+    std::atomic<int> askedWhileRestoring { 0 };
+    std::atomic<Steinberg::int32> askedAfter { 0 };
+};
+} // namespace
+
+TEST (Vst3Host, AStateRestoredByTheHostIsAnnouncedToItOnlyAfterTheRestore)
+{
+    // A saved state with "Depth" away from its default, loaded as a host loads a preset:
+    // the plug-in asks the host to reread its parameters, never from within the restore,
+    // and the controller then reads the restored value.
+    vst3_raw::Plugin source;
+    source.start (512);
+    auto channels = rawProgramme (512);
+    vst3_raw::Changes changes;
+    changes.add (source.id ("Depth"), 0, 0.8);
+    ASSERT_EQ (source.process (channels, 0, 512, &changes), Steinberg::kResultOk);
+    vst3_raw::Stream state;
+    ASSERT_EQ (source.component->getState (&state), Steinberg::kResultOk);
+
+    vst3_raw::Plugin plugin;
+    RestoringHost host;
+    ASSERT_EQ (plugin.controller->setComponentHandler (&host), Steinberg::kResultTrue);
+
+    for (int load = 0; load < 3; ++load)
+    {
+        host.askedAfter = 0;
+        host.restore (plugin, state);
+        EXPECT_EQ (host.askedWhileRestoring.load(), 0) << "load " << load;
+        EXPECT_TRUE (host.waitForRestart()) << "load " << load;
+        EXPECT_NEAR (plugin.controller->getParamNormalized (plugin.id ("Depth")), 0.8, 1e-6) << "load " << load;
+    }
+
+    plugin.controller->setComponentHandler (nullptr);
 }

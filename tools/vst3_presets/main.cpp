@@ -47,8 +47,9 @@ juce::MemoryBlock presetFile (const FactoryPreset& preset)
     VelariAudioProcessor processor;
     applyFactoryPreset (preset, processor.valueTreeState);
 
+    // Like the editor's menu, a host's preset leaves "Bypass" as it is.
     juce::MemoryBlock component;
-    plugin_state::write (processor.valueTreeState, component);
+    plugin_state::writeWithout (processor.valueTreeState, parameter_ids::bypass, component);
     const auto info = metaInfo (preset);
 
     struct Chunk

@@ -96,13 +96,8 @@ for _, track in ipairs (brummel.tracks) do
 end
 
 -- A state saved as a preset and restored over other values reads back as it was
--- saved. The LV2s only: restoring a VST3's state makes it ask the host to reread its
--- parameters, which headless Ardour 7.3 waits for without end.
-local lv2 = {}
+-- saved. The preset stays in the user's preset folders for presets.lua.
 for _, track in ipairs (brummel.tracks) do
-    if track.type == ARDOUR.PluginType.LV2 then lv2[#lv2 + 1] = track end
-end
-for _, track in ipairs (lv2) do
     local plugin = routes[track.key]:nth_plugin (0):to_insert ():plugin (0)
     if plugin:save_preset ("brummel-test") == "" then brummel.fail ("cannot save a preset of " .. track.name) end
     local insert = routes[track.key]:nth_plugin (0)
@@ -111,13 +106,13 @@ for _, track in ipairs (lv2) do
     end
 end
 brummel.settle ()
-for _, track in ipairs (lv2) do
+for _, track in ipairs (brummel.tracks) do
     local plugin = routes[track.key]:nth_plugin (0):to_insert ():plugin (0)
     local preset = plugin:preset_by_label ("brummel-test")
     if preset == nil or not plugin:load_preset (preset) then brummel.fail ("cannot load the preset of " .. track.name) end
 end
 brummel.settle ()
-brummel.print_parameters ("restored", session, lv2)
+brummel.print_parameters ("restored", session)
 
 -- Depth in a straight line across the session, on the stereo tracks.
 local start, finish = session:current_start_sample (), session:current_end_sample ()
