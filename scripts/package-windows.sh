@@ -25,7 +25,7 @@ bundle="$artefacts/VST3/The Brummel.vst3"
 standalone="$artefacts/Standalone/The Brummel.exe"
 render="$build/tools/render/brummel-render.exe"
 presets="$build/vst3-presets/Tessary/The Brummel"
-for built in "$bundle/Contents/x86_64-win/The Brummel.vst3" "$standalone" "$render"; do
+for built in "$bundle/Contents/x86_64-win/The Brummel.vst3" "$standalone" "$render" "$presets/Default.vstpreset"; do
   [ -f "$built" ] || { echo "missing $built: run scripts/build-windows.sh first" >&2; exit 1; }
 done
 
@@ -44,21 +44,14 @@ cp --preserve=timestamps "$standalone" "$render" "$stage/The Brummel/"
 for binary in "$stage/The Brummel.vst3/Contents/x86_64-win/The Brummel.vst3" "$stage/The Brummel/"*.exe; do
   x86_64-w64-mingw32-strip --strip-unneeded -p "$binary"
 done
-if compgen -G "$presets/*.vstpreset" >/dev/null; then
-  mkdir -p "$stage/VST3 Presets/Tessary/The Brummel"
-  cp "$presets"/*.vstpreset "$stage/VST3 Presets/Tessary/The Brummel/"
-else
-  echo "note: the build has no factory presets ($presets); packaging without them" >&2
-fi
+mkdir -p "$stage/VST3 Presets/Tessary/The Brummel"
+cp "$presets"/*.vstpreset "$stage/VST3 Presets/Tessary/The Brummel/"
 # Windows' own line ends for the texts a user opens in Notepad.
 crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
 crlf LICENSE "$stage/LICENSE.txt"
 crlf packaging/windows/THIRD-PARTY.txt "$stage/THIRD-PARTY.txt"
 cp README.md "$stage/README.md"
-# Without presets, without their paragraph.
-no_presets=""
-[ -d "$stage/VST3 Presets" ] || no_presets='/^  VST3 Presets/,/^$/d;'
-sed "$no_presets s/@VERSION@/$version/g; s/\r$//; s/$/\r/" packaging/windows/READ-ME.txt.in >"$stage/READ-ME.txt"
+sed "s/@VERSION@/$version/g; s/\r$//; s/$/\r/" packaging/windows/READ-ME.txt.in >"$stage/READ-ME.txt"
 find "$stage" -type d -exec chmod 755 {} + && find "$stage" -type f -exec chmod 644 {} +
 
 # The installer's file lists, made from the tree so that the uninstaller removes exactly
@@ -90,11 +83,7 @@ nsis_lists() { # part folder in the stage, its folder on Windows (an NSIS expres
 }
 nsis_lists "The Brummel.vst3" '$COMMONFILES64\VST3\The Brummel.vst3' vst3
 nsis_lists "The Brummel" '$INSTDIR' program
-defines=()
-if [ -d "$stage/VST3 Presets" ]; then
-  nsis_lists "VST3 Presets/Tessary/The Brummel" '$APPDATA\VST3 Presets\Tessary\The Brummel' presets
-  defines+=(-DHAVE_PRESETS)
-fi
+nsis_lists "VST3 Presets/Tessary/The Brummel" '$APPDATA\VST3 Presets\Tessary\The Brummel' presets
 
 # The product's icon for the installer, the uninstaller, the Start-menu entry and the
 # entry in Windows' list of programs.
@@ -103,7 +92,7 @@ python3 packaging/windows/make_ico.py "$work/the-brummel.ico" \
   $icons/{16x16,24x24,32x32,48x48,64x64,256x256}/apps/the-brummel.png
 
 makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$stage" -DLISTS="$work" -DOUTFILE="$setup" -DICON="$work/the-brummel.ico" \
-  "${defines[@]}" "$root/packaging/windows/the-brummel.nsi"
+  "$root/packaging/windows/the-brummel.nsi"
 
 rm -f "$archive"
 # -X: no Unix owners or extra times; -D: no entries for folders, only files.

@@ -4,7 +4,6 @@
 ;   LISTS     the per-part lists of files to install and to remove, made from STAGE
 ;   OUTFILE   the installer to write
 ;   ICON      the product's icon (.ico)
-;   HAVE_PRESETS  when the build has the factory presets
 ; It installs the VST3 bundle into Common Files\VST3, the Standalone and the renderer into
 ; Program Files\Tessary\The Brummel (with a Start-menu entry), the presets into
 ; ProgramData\VST3 Presets, and registers the uninstaller with Windows. The uninstaller
@@ -155,12 +154,10 @@ Section "Standalone application" SectionStandalone
     SW_SHOWNORMAL "" "Moves a sound nearer or farther"
 SectionEnd
 
-!ifdef HAVE_PRESETS
 Section "Factory presets" SectionPresets
   !insertmacro MakeSharedFolder "${PRESETS_FOLDER}" "MadePresetsFolder"
   !include "${LISTS}\presets-install.nsh"
 SectionEnd
-!endif
 
 Section "-Documents and uninstaller" SectionCommon
   SetOutPath "$INSTDIR"
@@ -200,9 +197,7 @@ SectionEnd
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SectionVst3} "The plug-in for your DAW, into $COMMONFILES64\VST3."
   !insertmacro MUI_DESCRIPTION_TEXT ${SectionStandalone} "The Brummel as an application of its own, with a Start-menu entry, and brummel-render for the command line."
-  !ifdef HAVE_PRESETS
   !insertmacro MUI_DESCRIPTION_TEXT ${SectionPresets} "The factory presets as VST3 preset files, for every user."
-  !endif
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 Section "Uninstall"
@@ -210,12 +205,10 @@ Section "Uninstall"
   RMDir "${VST3_FOLDER}\The Brummel.vst3"
   !insertmacro RemoveSharedFolder "${VST3_FOLDER}" "MadeVst3Folder"
 
-  !ifdef HAVE_PRESETS
   !include "${LISTS}\presets-uninstall.nsh"
   RMDir "${PRESETS_FOLDER}\Tessary\The Brummel"
   RMDir "${PRESETS_FOLDER}\Tessary"
   !insertmacro RemoveSharedFolder "${PRESETS_FOLDER}" "MadePresetsFolder"
-  !endif
 
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   !include "${LISTS}\program-uninstall.nsh"
