@@ -9,6 +9,11 @@
 
 include(GNUInstallDirs)
 
+# What the rules below take from the build, as one target: scripts/package.sh builds it
+# and nothing else before cpack, so every rule that installs a target's output names
+# that target here, and a package never looks for a file no build step wrote.
+add_custom_target(brummel_install_inputs)
+
 set(BRUMMEL_PACKAGE_NAME "the-brummel")
 # The literal lib/, not a multiarch libdir: hosts scan /usr/lib/vst3, /usr/local/lib/vst3,
 # /usr/lib/lv2 and /usr/local/lib/lv2.
@@ -24,10 +29,12 @@ install(DIRECTORY "${BRUMMEL_VST3_BUNDLE}" DESTINATION "${BRUMMEL_VST3_DESTINATI
     USE_SOURCE_PERMISSIONS COMPONENT brummel)
 install(DIRECTORY "${BRUMMEL_LV2_BUNDLE}" DESTINATION "${BRUMMEL_LV2_DESTINATION}"
     USE_SOURCE_PERMISSIONS COMPONENT brummel)
+add_dependencies(brummel_install_inputs Brummel_VST3 Brummel_LV2)
 
 # The Standalone under a command's name, with its desktop entry and icons.
 install(PROGRAMS "$<TARGET_FILE:Brummel_Standalone>" DESTINATION "${CMAKE_INSTALL_BINDIR}"
     RENAME "${BRUMMEL_PACKAGE_NAME}" COMPONENT brummel)
+add_dependencies(brummel_install_inputs Brummel_Standalone)
 install(FILES packaging/the-brummel.desktop DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/applications"
     COMPONENT brummel)
 install(DIRECTORY resources/icons/hicolor DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/icons"
@@ -37,8 +44,10 @@ install(DIRECTORY resources/icons/hicolor DESTINATION "${CMAKE_INSTALL_DATAROOTD
 # them under ~/.vst3/presets for one user).
 install(FILES ${BRUMMEL_VST3_PRESET_FILES} DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/vst3/presets/Tessary/The Brummel"
     COMPONENT brummel)
+add_dependencies(brummel_install_inputs brummel_vst3_presets)
 
 install(TARGETS brummel-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT brummel)
+add_dependencies(brummel_install_inputs brummel-render)
 
 # Manual pages and the changelog carry the project's version and are installed
 # compressed, as Debian's policy asks.

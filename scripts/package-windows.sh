@@ -30,7 +30,7 @@ bundle="$artefacts/VST3/The Brummel.vst3"
 standalone="$artefacts/Standalone/The Brummel.exe"
 render="$build/tools/render/brummel-render.exe"
 presets="$build/vst3-presets/Tessary/The Brummel"
-for built in "$bundle/Contents/x86_64-win/The Brummel.vst3" "$standalone" "$render"; do
+for built in "$bundle/Contents/x86_64-win/The Brummel.vst3" "$standalone" "$render" "$presets/Default.vstpreset"; do
   [ -f "$built" ] || { echo "missing $built: run scripts/build-windows.sh first" >&2; exit 1; }
 done
 
@@ -49,20 +49,14 @@ cp --preserve=timestamps "$standalone" "$render" "$stage/The Brummel/"
 for binary in "$stage/The Brummel.vst3/Contents/x86_64-win/The Brummel.vst3" "$stage/The Brummel/"*.exe; do
   x86_64-w64-mingw32-strip --strip-unneeded -p "$binary"
 done
-if compgen -G "$presets/*.vstpreset" >/dev/null; then
-  mkdir -p "$stage/VST3 Presets/Tessary/The Brummel"
-  cp "$presets"/*.vstpreset "$stage/VST3 Presets/Tessary/The Brummel/"
-else
-  echo "note: the build has no factory presets ($presets); packaging without them" >&2
-fi
+mkdir -p "$stage/VST3 Presets/Tessary/The Brummel"
+cp "$presets"/*.vstpreset "$stage/VST3 Presets/Tessary/The Brummel/"
 # Windows' own line ends for the texts a user opens in Notepad.
 crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
 crlf LICENSE "$stage/LICENSE.txt"
 crlf packaging/windows/THIRD-PARTY.txt "$stage/THIRD-PARTY.txt"
-# The Windows readme in place of the Linux one; without presets, without their paragraphs.
-no_presets=""
-[ -d "$stage/VST3 Presets" ] || no_presets='/@PRESETS@/,/^$/d;'
-sed "$no_presets s/@PRESETS@//; s/@VERSION@/$version/g; s/\r$//; s/$/\r/" packaging/windows/README.txt.in >"$stage/README.txt"
+# The Windows readme in place of the Linux one.
+sed "s/@VERSION@/$version/g; s/\r$//; s/$/\r/" packaging/windows/README.txt.in >"$stage/README.txt"
 find "$stage" -type d -exec chmod 755 {} + && find "$stage" -type f -exec chmod 644 {} +
 
 # The installer's file lists, made from the tree so that the uninstaller removes exactly
@@ -94,11 +88,7 @@ nsis_lists() { # part folder in the stage, its folder on Windows (an NSIS expres
 }
 nsis_lists "The Brummel.vst3" '$Vst3Folder\The Brummel.vst3' vst3
 nsis_lists "The Brummel" '$INSTDIR' program
-defines=()
-if [ -d "$stage/VST3 Presets" ]; then
-  nsis_lists "VST3 Presets/Tessary/The Brummel" '$PresetsFolder\Tessary\The Brummel' presets
-  defines+=(-DHAVE_PRESETS)
-fi
+nsis_lists "VST3 Presets/Tessary/The Brummel" '$PresetsFolder\Tessary\The Brummel' presets
 
 # The product's icon for the installer, the uninstaller, the Start-menu entry and the
 # entry in Windows' list of programs.
@@ -110,8 +100,7 @@ python3 packaging/windows/make_ico.py "$work/the-brummel.ico" \
 /usr/bin/python3 packaging/windows/make_wizard_bitmap.py "$work/wizard.bmp" resources/images/background1.png
 
 makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$stage" -DLISTS="$work" -DOUTFILE="$setup" -DICON="$work/the-brummel.ico" \
-  -DBITMAP="$work/wizard.bmp" \
-  "${defines[@]}" "$root/packaging/windows/the-brummel.nsi"
+  -DBITMAP="$work/wizard.bmp" "$root/packaging/windows/the-brummel.nsi"
 
 rm -f "$archive"
 # -X: no Unix owners or extra times; -D: no entries for folders, only files.

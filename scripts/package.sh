@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/build.sh --target Brummel_VST3 Brummel_LV2 Brummel_Standalone brummel-render
+# Exactly what the install rules take from the build (cmake/install.cmake).
+./scripts/build.sh --target brummel_install_inputs
 for generator in DEB TGZ; do
   cpack --config build/CPackConfig.cmake -G "$generator" -B packages >/dev/null
 done

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# The Windows leg of the tests: cross-builds what they need (scripts/build-windows.sh),
-# then under Wine, on a virtual display, runs the unit suite and compares the Windows
-# renderer and the VST3 bundle in a Windows host with the Linux Release tree's renderer
-# (./build, built first). Wine keeps its prefix in build-windows/wine.
+# The Windows leg of the tests: cross-builds everything scripts/build-windows.sh builds
+# when run without arguments, as a user runs it, then under Wine, on a virtual display,
+# runs the unit suite and compares the Windows renderer and the VST3 bundle in a Windows
+# host with the Linux Release tree's renderer (./build). Wine keeps its prefix in
+# build-windows/wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/build-windows.sh --target brummel_tests brummel-render brummel_vst3_bundle_host \
-  Brummel_VST3 Brummel_Standalone brummel_vst3_presets
+# The Linux renderer the Windows build is compared with, up to date (a no-op after
+# test.sh's full build; run alone on a fresh clone, this leg builds it itself).
+./scripts/build.sh --target brummel-render
+./scripts/build-windows.sh
 
 export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '

@@ -6,6 +6,10 @@ cd "$(dirname "$0")/.."
 # Cheap, so first: every C++ source formatted as .clang-format asks.
 ./scripts/install-deps.sh
 ./scripts/check-format.sh
+# First the packages, as render-demo.sh makes them, from a tree that nothing else has
+# built yet: a package that needs more of the build than package.sh builds fails here,
+# as it would for a user, rather than finding what the full build below left behind.
+./scripts/package.sh
 ./scripts/build.sh
 # Editor tests open menus and windows: they run on a virtual display.
 xvfb-run -a -s "-screen 0 1280x1024x24" \

@@ -5,7 +5,6 @@
 ;   OUTFILE   the installer to write
 ;   ICON      the product's icon (.ico)
 ;   BITMAP    the picture of the Welcome and Finish pages (164x314 BMP)
-;   HAVE_PRESETS  when the build has the factory presets
 ; For every user (administrator rights), it installs the VST3 bundle into Common
 ; Files\VST3, the Standalone and the renderer into Program Files\Tessary\The Brummel (with
 ; a Start-menu entry), the presets into ProgramData\VST3 Presets, and registers the
@@ -241,12 +240,10 @@ Section "Standalone application" SectionStandalone
     SW_SHOWNORMAL "" "Moves a sound nearer or farther"
 SectionEnd
 
-!ifdef HAVE_PRESETS
 Section "Factory presets" SectionPresets
   !insertmacro MakeSharedFolder "${PRESETS_FOLDER}" "MadePresetsFolder"
   !include "${LISTS}\presets-install.nsh"
 SectionEnd
-!endif
 
 Section "-Documents and uninstaller" SectionCommon
   SetOutPath "$INSTDIR"
@@ -287,9 +284,7 @@ SectionEnd
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SectionVst3} "The plug-in for your DAW, into the VST3 folder."
   !insertmacro MUI_DESCRIPTION_TEXT ${SectionStandalone} "The Brummel as an application of its own, with a Start-menu entry, and brummel-render for the command line."
-  !ifdef HAVE_PRESETS
   !insertmacro MUI_DESCRIPTION_TEXT ${SectionPresets} "The factory presets as VST3 preset files."
-  !endif
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 Section "Uninstall"
@@ -299,12 +294,10 @@ Section "Uninstall"
   RMDir "${VST3_FOLDER}\The Brummel.vst3"
   !insertmacro RemoveSharedFolder "${VST3_FOLDER}" "MadeVst3Folder"
 
-  !ifdef HAVE_PRESETS
   !include "${LISTS}\presets-uninstall.nsh"
   RMDir "${PRESETS_FOLDER}\Tessary\The Brummel"
   RMDir "${PRESETS_FOLDER}\Tessary"
   !insertmacro RemoveSharedFolder "${PRESETS_FOLDER}" "MadePresetsFolder"
-  !endif
 
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   !include "${LISTS}\program-uninstall.nsh"
@@ -327,11 +320,9 @@ SectionEnd
   ${OrIf} ${SectionIsSelected} ${SectionStandalone}
     StrCpy ${out} 1
   ${EndIf}
-  !ifdef HAVE_PRESETS
   ${If} ${SectionIsSelected} ${SectionPresets}
     StrCpy ${out} 1
   ${EndIf}
-  !endif
 !macroend
 
 ; /COMPONENTS=vst3,standalone,presets chooses the parts of a silent installation.
@@ -359,9 +350,7 @@ Function .onInit
   ${IfNot} ${Errors}
     !insertmacro ChooseNamedPart $R1 vst3 ${SectionVst3}
     !insertmacro ChooseNamedPart $R1 standalone ${SectionStandalone}
-    !ifdef HAVE_PRESETS
     !insertmacro ChooseNamedPart $R1 presets ${SectionPresets}
-    !endif
   ${EndIf}
   !insertmacro AnyPartChosen $0
   ${If} $0 = 0
