@@ -3,7 +3,6 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace user_settings
 {
@@ -28,14 +27,15 @@ bool isWindowSize (int percent)
 juce::File file()
 {
     // The XDG rule: an absolute $XDG_CONFIG_HOME, else ~/.config; on Windows the user's
-    // roaming application data (%APPDATA%) instead of the latter.
-    const char* configHome = std::getenv ("XDG_CONFIG_HOME");
+    // roaming application data (%APPDATA%) instead of the latter. Read in Unicode: the
+    // folder may be named in any language (Windows' getenv gives the system's code page).
+    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
 #if JUCE_WINDOWS
     const auto fallback = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 #else
     const auto fallback = juce::File ("~/.config");
 #endif
-    const auto base = configHome != nullptr && juce::File::isAbsolutePath (configHome) ? juce::File (configHome) : fallback;
+    const auto base = juce::File::isAbsolutePath (configHome) ? juce::File (configHome) : fallback;
     return base.getChildFile ("Tessary").getChildFile ("The Brummel").getChildFile ("settings.xml");
 }
 

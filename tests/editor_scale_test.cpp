@@ -136,7 +136,7 @@ TEST_F (EditorScale, TheChosenSizeIsRememberedForEveryNewWindow)
 
     editor->setWindowSize (150);
     EXPECT_TRUE (user_settings::file().existsAsFile());
-    EXPECT_TRUE (user_settings::file().isAChildOf (juce::File (std::getenv ("XDG_CONFIG_HOME"))));
+    EXPECT_TRUE (user_settings::file().isAChildOf (juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))));
 
     // A size that is not offered changes nothing.
     editor->setWindowSize (130);

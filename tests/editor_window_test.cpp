@@ -6,33 +6,23 @@
 #include "editor_test_support.h"
 #include "plugin/parameters.h"
 
-#include <dlfcn.h>
+#if JUCE_LINUX
+#include "screen_capture.h"
+#endif
 
-namespace
-{
 using namespace editor_test;
 namespace ids = parameter_ids;
-
-// A host keeps X errors to itself, as the framework's own applications do. No window
-// manager runs on the virtual display, so the framework asks for properties of one that
-// do not exist there, and Xlib's default handler would end the process.
-void keepXErrorsAsAHostDoes()
-{
-    using Handler = int (*) (void*, void*);
-    static void* const x11 = dlopen ("libX11.so.6", RTLD_NOW);
-    ASSERT_NE (x11, nullptr) << dlerror();
-    const auto setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler"));
-    ASSERT_NE (setHandler, nullptr);
-    setHandler ([] (void*, void*) { return 0; });
-}
-} // namespace
 
 TEST (EditorShown, AnEditorOnScreenClosesWithoutTouchingWhatItHasDestroyed)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
         << "no display: the editor tests run under xvfb-run";
 
-    keepXErrorsAsAHostDoes();
+#if JUCE_LINUX
+    // No window manager runs on the virtual display: X errors are taken in the stride,
+    // as a host's toolkit does.
+    screen_capture::ignoreXErrors();
+#endif
 
     VelariAudioProcessor processor;
     setFromHost (processor, ids::depth, -6.0f);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end checks of brummel-render: what it writes, what it prints and what it refuses.
 set -u
-render="$1"
+render=$(realpath "$1") # run from other folders too
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -94,6 +94,25 @@ if expect_ok mono --block 300 "$work/mono.wav" "$work/mono-out.wav"; then
 fi
 if expect_ok silence "$work/silence.wav" "$work/silence-out.wav"; then
   grep -q '^input true peak (dBTP): -inf$' "$work/out.txt" || { echo "FAIL silence: $(cat "$work/out.txt")"; failures=$((failures + 1)); }
+fi
+
+# Files and folders named in any language, with spaces, by absolute path and relative to
+# a current folder named so, render as the same file does under a plain name.
+if expect_ok "plain name" "$work/mono.wav" "$work/plain-name.wav"; then
+  for folder in "Müller/Depth Test" "Глубина звука" "深さ テスト"; do
+    mkdir -p "$work/$folder"
+    cp "$work/mono.wav" "$work/$folder/вход 入力.wav"
+    if expect_ok "absolute $folder" "$work/$folder/вход 入力.wav" "$work/$folder/выход.wav"; then
+      cmp -s "$work/$folder/выход.wav" "$work/plain-name.wav" \
+        || { echo "FAIL absolute $folder: $(ls "$work/$folder")"; failures=$((failures + 1)); }
+    fi
+    if (cd "$work/$folder" && expect_ok "relative $folder" "вход 入力.wav" "出力.wav"); then
+      cmp -s "$work/$folder/出力.wav" "$work/plain-name.wav" \
+        || { echo "FAIL relative $folder: $(ls "$work/$folder")"; failures=$((failures + 1)); }
+    else
+      failures=$((failures + 1))
+    fi
+  done
 fi
 
 # A sweep that stands still is the plain setting, sample for sample; a real one is

@@ -11,7 +11,7 @@ int main (int argc, char** argv)
     const juce::TemporaryFile configHome;
     configHome.getFile().createDirectory();
 #ifdef _WIN32
-    _putenv_s ("XDG_CONFIG_HOME", configHome.getFile().getFullPathName().toRawUTF8());
+    _wputenv_s (L"XDG_CONFIG_HOME", configHome.getFile().getFullPathName().toWideCharPointer());
 #else
     setenv ("XDG_CONFIG_HOME", configHome.getFile().getFullPathName().toRawUTF8(), 1);
 #endif

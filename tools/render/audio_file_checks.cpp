@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#if JUCE_WINDOWS
+#include <io.h>
+#endif
 
 namespace audio_file_checks
 {
@@ -16,7 +20,26 @@ namespace
 {
 std::string nameOf (const juce::File& f) { return f.getFullPathName().toStdString(); }
 
-[[noreturn]] void fail (const juce::File& f, const std::string& what) { throw std::runtime_error (nameOf (f) + ": " + what); }
+// The system's own calls with the file's name as the system spells it: UTF-16 through
+// the wide calls on Windows, whose narrow ones take the system's code page, not UTF-8.
+#if JUCE_WINDOWS
+using FileStatus = struct _stat64;
+int statusOf (const juce::File& f, FileStatus& status) { return ::_wstat64 (f.getFullPathName().toWideCharPointer(), &status); }
+int openForReading (const juce::File& f) { return ::_wopen (f.getFullPathName().toWideCharPointer(), _O_RDONLY | _O_BINARY); }
+bool mayWrite (const juce::File& f) { return ::_waccess (f.getFullPathName().toWideCharPointer(), W_OK) == 0; }
+std::filesystem::path pathOf (const juce::File& f) { return f.getFullPathName().toWideCharPointer(); }
+#else
+using FileStatus = struct stat;
+int statusOf (const juce::File& f, FileStatus& status) { return ::stat (nameOf (f).c_str(), &status); }
+int openForReading (const juce::File& f) { return ::open (nameOf (f).c_str(), O_RDONLY); }
+bool mayWrite (const juce::File& f) { return ::access (nameOf (f).c_str(), W_OK) == 0; }
+std::filesystem::path pathOf (const juce::File& f) { return nameOf (f); }
+#endif
+
+[[noreturn]] void fail (const juce::File& f, const std::string& what)
+{
+    throw std::runtime_error (nameOf (f) + ": " + what);
+}
 
 // Where a file's sample data starts and how many bytes of it the header declares.
 struct SampleData
@@ -139,8 +162,8 @@ std::optional<SampleData> aiffData (HeaderReader& file)
 
 void checkInputFile (const juce::File& input)
 {
-    struct stat status;
-    if (::stat (nameOf (input).c_str(), &status) != 0)
+    FileStatus status;
+    if (statusOf (input, status) != 0)
     {
         if (errno == ENOENT || errno == ENOTDIR)
             throw std::runtime_error ("cannot find input file " + nameOf (input));
@@ -150,7 +173,7 @@ void checkInputFile (const juce::File& input)
     if (S_ISDIR (status.st_mode))
         fail (input, "is a directory, not an audio file");
 
-    const int fd = ::open (nameOf (input).c_str(), O_RDONLY);
+    const int fd = openForReading (input);
     if (fd < 0)
         fail (input, std::string ("cannot open the input: ") + std::strerror (errno));
     ::close (fd);
@@ -207,9 +230,16 @@ void checkOutputFile (const juce::File& output)
 
     // Root may write anywhere, but a file whose owner took every write permission away is
     // still not one to replace.
-    struct stat status;
-    if (::stat (nameOf (output).c_str(), &status) == 0
-        && ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access (nameOf (output).c_str(), W_OK) != 0))
+    FileStatus status;
+    if (statusOf (output, status) == 0 && ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ! mayWrite (output)))
         fail (output, "is read-only; refusing to replace it");
+}
+
+bool sameFile (const juce::File& a, const juce::File& b)
+{
+    std::error_code ec;
+    if (std::filesystem::exists (pathOf (a), ec) && std::filesystem::exists (pathOf (b), ec))
+        return std::filesystem::equivalent (pathOf (a), pathOf (b), ec);
+    return a.getLinkedTarget() == b.getLinkedTarget();
 }
 } // namespace audio_file_checks

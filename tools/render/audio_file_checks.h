@@ -18,4 +18,8 @@ void checkDeclaredLength (const juce::File& input, const juce::AudioFormatReader
 
 // The output is not a directory and not a read-only file: neither is ever replaced.
 void checkOutputFile (const juce::File& output);
+
+// Whether two names are the same file: two names of one file (a link, another spelling)
+// too.
+bool sameFile (const juce::File& a, const juce::File& b);
 } // namespace audio_file_checks

@@ -8,11 +8,11 @@
 #include "engine/metering.h"
 #include "plugin/factory_presets.h"
 #include "plugin/processor.h"
+#include "unicode_command_line.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <iostream>
 #include <unistd.h>
@@ -29,12 +29,21 @@ const char* usage = "usage: brummel-render [--preset NAME] [--set ID=VALUE]... [
                     "  --vary-blocks   make each block a random size from 1 to the --block size (the same\n"
                     "                  sizes every run), as a host may cut the stream\n"
                     "  --list-presets  print the factory presets' names, one a line, and exit\n"
+#if JUCE_WINDOWS
+                    "  --help, /?      print this and exit\n"
+#else
                     "  --help          print this and exit\n"
+#endif
                     "  --version       print the version and exit\n"
                     "Without INPUT, a built-in demo is rendered.\n"
                     "Exit status: 0 on success; 1 when the input cannot be read or the output written;\n"
                     "2 on a wrong command line: an unknown option, preset or parameter, a value that is\n"
+#if JUCE_WINDOWS
+                    // No manual page on Windows: the installed readme says the rest.
+                    "not a number or outside its range. See README.txt beside brummel-render.exe.\n";
+#else
                     "not a number or outside its range. See brummel-render(1).\n";
+#endif
 
 struct Sweep
 {
@@ -68,18 +77,28 @@ struct UsageError : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-Options parseOptions (int argc, char** argv)
+bool isHelpRequest (const juce::String& arg)
+{
+#if JUCE_WINDOWS
+    // Windows' own form too.
+    if (arg == "/?")
+        return true;
+#endif
+    return arg == "--help" || arg == "-h";
+}
+
+Options parseOptions (const std::vector<juce::String>& args)
 {
     Options o;
     std::vector<juce::String> positional;
 
-    for (int i = 1; i < argc; ++i)
+    for (size_t i = 0; i < args.size(); ++i)
     {
-        const juce::String arg (argv[i]);
+        const juce::String& arg = args[i];
         auto value = [&] {
-            if (i + 1 >= argc)
+            if (i + 1 >= args.size())
                 throw UsageError ((arg + " needs a value").toStdString());
-            return juce::String (argv[++i]);
+            return args[++i];
         };
 
         if (arg == "--preset")
@@ -114,7 +133,7 @@ Options parseOptions (int argc, char** argv)
         // Acted on once the whole line has been read, so that nothing on it goes unchecked.
         else if (arg == "--list-presets")
             o.request = Request::listPresets;
-        else if (arg == "--help" || arg == "-h")
+        else if (isHelpRequest (arg))
             o.request = Request::help;
         else if (arg == "--version")
             o.request = Request::version;
@@ -218,15 +237,6 @@ private:
     std::vector<float> peaks;
 };
 
-bool sameFile (const juce::File& a, const juce::File& b)
-{
-    std::error_code ec;
-    if (std::filesystem::exists (a.getFullPathName().toStdString(), ec)
-        && std::filesystem::exists (b.getFullPathName().toStdString(), ec))
-        return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), ec);
-    return a.getLinkedTarget() == b.getLinkedTarget();
-}
-
 // Where the samples come from: the INPUT file, or without one the built-in demo.
 class Input
 {
@@ -242,7 +252,7 @@ public:
 
         const juce::File inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.input);
         audio_file_checks::checkInputFile (inputFile);
-        if (sameFile (inputFile, outputFile))
+        if (audio_file_checks::sameFile (inputFile, outputFile))
             throw std::runtime_error ("OUTPUT is the INPUT file; refusing to overwrite the input");
 
         formats.registerBasicFormats();
@@ -486,10 +496,11 @@ int run (const Options& options)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    const unicode_command_line::Utf8Console console;
 
     try
     {
-        return run (parseOptions (argc, argv));
+        return run (parseOptions (unicode_command_line::arguments (argc, argv)));
     }
     catch (const UsageError& e)
     {
