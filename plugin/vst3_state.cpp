@@ -112,11 +112,12 @@ std::vector<char> frameworkState (const juce::AudioProcessorValueTreeState& stat
             return {};
     }
 
-    // The state reader's own checks, and no bytes after the block's stored length: a
-    // stream cut inside the tail leaves the block whole and part of the tail behind.
+    // The state reader's own checks, and no bytes after the block's stored length of
+    // text and its terminating zero: a stream cut inside the tail leaves the block whole
+    // and part of the tail behind.
     if (blockSize <= 8 || blockSize > (size_t) std::numeric_limits<int>::max()
         || ! plugin_state::isTaken (state, data, (int) blockSize)
-        || blockSize - 8 > (size_t) juce::ByteOrder::littleEndianInt (data + 4))
+        || blockSize - 9 > (size_t) juce::ByteOrder::littleEndianInt (data + 4))
         return {};
 
     const auto& known = frameworkPrivateData();

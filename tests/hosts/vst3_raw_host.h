@@ -1,6 +1,5 @@
 #pragma once
 
-#include "vst3_bundle.h"
 #include "vst3_module.h"
 
 #include <pluginterfaces/base/ibstream.h>
@@ -18,7 +17,8 @@
 
 // The built VST3 driven through the SDK's interfaces alone, as a host that owns its
 // blocks does: its own setup, block lengths, parameter changes at sample positions, and
-// the controller and the component's state.
+// the controller and the component's state. It needs no more of the framework than
+// juce_core, so that the sanitizer tree's boundary tests can use it too.
 namespace vst3_raw
 {
 using namespace Steinberg;
@@ -261,7 +261,7 @@ public:
     static vst3_module::Module& module()
     {
         // Opened once, as a host keeps a module open while it has instances.
-        static vst3_module::Module opened (vst3_bundle::library());
+        static vst3_module::Module opened (juce::File (BRUMMEL_VST3_BINARY));
         return opened;
     }
 
