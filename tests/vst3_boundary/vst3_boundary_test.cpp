@@ -166,13 +166,13 @@ struct BusCase
     int32 claimedSampleSize;
 };
 
+// (A negative count of inputs, or an input bus of fewer than no channels, the framework
+// itself hears as silence; the fuzz sends them.)
 const BusCase busCases[] = {
     { "no input array for one bus", Broken::noArray, Broken::nothing, 256, Vst::kSample32 },
     { "no output array for one bus", Broken::nothing, Broken::noArray, 256, Vst::kSample32 },
     { "no arrays at all, in a block that is cut", Broken::noArray, Broken::noArray, 1500, Vst::kSample32 },
-    { "a negative count of inputs", Broken::negativeCount, Broken::nothing, 256, Vst::kSample32 },
     { "a negative count of outputs", Broken::nothing, Broken::negativeCount, 256, Vst::kSample32 },
-    { "an input bus of -2 channels", Broken::negativeChannels, Broken::nothing, 256, Vst::kSample32 },
     { "an output bus of -2 channels", Broken::nothing, Broken::negativeChannels, 256, Vst::kSample32 },
     { "64-bit samples claimed after a 32-bit setup, in a block that is cut", Broken::nothing, Broken::nothing, 1500, Vst::kSample64 },
 };
