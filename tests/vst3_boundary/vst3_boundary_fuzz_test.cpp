@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -11,7 +12,8 @@
 // blocks of random bus and channel counts, missing arrays and channels, sample sizes and
 // parameter changes. The sanitizer tree runs it, so an over-read is a failure; besides,
 // a refused state changes nothing, a whole one is restored exactly, and every sample a
-// block writes is a number. BRUMMEL_FUZZ_SEED=n runs another seed.
+// block writes is a number. BRUMMEL_FUZZ_SEED=n runs another seed, BRUMMEL_FUZZ_RUNS=n
+// that many rounds of each.
 
 namespace
 {
@@ -23,8 +25,11 @@ unsigned seed()
     return text != nullptr ? (unsigned) std::strtoul (text, nullptr, 10) : 34u;
 }
 
-constexpr int stateRounds = 300;
-constexpr int blockRounds = 300;
+int rounds()
+{
+    const char* text = std::getenv ("BRUMMEL_FUZZ_RUNS");
+    return text != nullptr ? std::max (1, std::atoi (text)) : 300;
+}
 
 size_t below (std::mt19937& random, size_t n)
 {
@@ -48,7 +53,7 @@ TEST (Vst3BoundaryFuzz, StateStreams)
 
     vst3_raw::Plugin target;
 
-    for (int round = 0; round < stateRounds; ++round)
+    for (int round = 0, n = rounds(); round < n; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
         const auto which = below (random, states.size());
@@ -133,7 +138,7 @@ TEST (Vst3BoundaryFuzz, StateStreams)
 
     // The stream written to: as much as it stores, or a failure.
     const auto state = savedState (target);
-    for (int round = 0; round < stateRounds / 10; ++round)
+    for (int round = 0, n = rounds() / 10; round < n; ++round)
     {
         HostStream stream;
         stream.capacity = below (random, 2) == 0 ? HostStream::never : below (random, state.size() + 10);
@@ -160,7 +165,7 @@ TEST (Vst3BoundaryFuzz, Blocks)
     std::vector<std::vector<float*>> pointers (2 * buses, std::vector<float*> (channelsPerBus));
     std::vector<Vst::AudioBusBuffers> ins (buses), outs (buses);
 
-    for (int round = 0; round < blockRounds; ++round)
+    for (int round = 0, n = rounds(); round < n; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
 
