@@ -65,19 +65,19 @@ bool readWhole (IBStream& stream, std::vector<char>& bytes)
         const auto start = bytes.size();
         bytes.resize (start + wanted);
 
+        // A read that brings nothing ends the stream. One that reports an error but
+        // brings bytes is taken at its word about the bytes, as some hosts' streams
+        // report an error with every read; what a failing stream left out shows in what
+        // it brought, and a state cut short is not one the checks below take.
         int32 got = 0;
-        const auto result = stream.read (bytes.data() + start, (int32) wanted, &got);
+        stream.read (bytes.data() + start, (int32) wanted, &got);
 
         if (got < 0 || (size_t) got > wanted)
             return false;
 
         bytes.resize (start + (size_t) got);
 
-        // A read that brings nothing ends the stream; one that reports an error but
-        // brings bytes is taken at its word about the bytes, as some hosts' streams
-        // report an error with every read. What a failing stream left out shows in what
-        // it brought: a state cut short is not one the checks below take.
-        if (got == 0 || (result != kResultOk && got < (int32) wanted))
+        if (got == 0)
             break;
 
         if (bytes.size() > largestState)

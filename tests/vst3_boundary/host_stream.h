@@ -8,8 +8,9 @@
 #include <string>
 
 // A host's stream for the component's state, with the faults hosts' streams have: short
-// reads, a size that is not the stream's, reads that fail from some point on, a seek
-// that fails, writes that store less than they were given or fail.
+// reads, a size that is not the stream's, reads that fail from some point on or report
+// an error with every read, a seek that fails, writes that store less than they were
+// given or fail.
 namespace vst3_boundary
 {
 using namespace Steinberg;
@@ -58,7 +59,7 @@ public:
         position += n;
         if (numBytesRead != nullptr)
             *numBytesRead = (int32) n;
-        return kResultOk;
+        return errorWithEveryRead ? kResultFalse : kResultOk;
     }
 
     tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
@@ -104,8 +105,9 @@ public:
     std::string bytes;
     size_t position = 0;
 
-    size_t readPiece = never;     // the most one read brings
-    size_t failReadsFrom = never; // reads fail, bringing nothing, from this position on
+    size_t readPiece = never;        // the most one read brings
+    size_t failReadsFrom = never;    // reads fail, bringing nothing, from this position on
+    bool errorWithEveryRead = false; // as some hosts' streams: an error with the bytes
     bool failSeek = false;
     bool sizeable = true;
     int64 claimedSize = -1;  // the size the stream gives; -1: its true size

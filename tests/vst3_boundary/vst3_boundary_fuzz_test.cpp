@@ -104,6 +104,7 @@ TEST (Vst3BoundaryFuzz, StateStreams)
         if (fails)
             stream.failReadsFrom = below (random, bytes.size() + 1);
         stream.failSeek = below (random, 20) == 0;
+        stream.errorWithEveryRead = below (random, 8) == 0;
 
         const auto before = target.stateText();
         const auto result = target.component->setState (&stream);

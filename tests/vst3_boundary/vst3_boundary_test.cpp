@@ -33,6 +33,8 @@ struct StateCase
 const StateCase stateCases[] = {
     { "the framework's tail claiming 1000 bytes in a state of 23",
       [] (const std::string&) { return HostStream (int64Bytes (1000) + "JUCEPrivateData"); }, false },
+    { "the framework's tail claiming 2^31 - 1 bytes in a state of 23",
+      [] (const std::string&) { return HostStream (int64Bytes (0x7fffffff) + "JUCEPrivateData"); }, false },
     { "a whole state whose tail claims 4096 bytes",
       [] (const std::string& state) {
           auto bytes = state;
@@ -60,6 +62,14 @@ const StateCase stateCases[] = {
       [] (const std::string& state) {
           HostStream s (state);
           s.readPiece = 7;
+          return s;
+      },
+      true },
+    { "a stream that reports an error with every read's bytes",
+      [] (const std::string& state) {
+          HostStream s (state);
+          s.readPiece = 100;
+          s.errorWithEveryRead = true;
           return s;
       },
       true },
