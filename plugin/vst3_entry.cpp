@@ -14,13 +14,20 @@
 // all. So the framework is told a bounded maximum, and a longer block is handed on in
 // pieces of it, each with the parameter changes that fall in it, as if the host had cut
 // the stream there. A host's NaN or infinity for a parameter, in a block's changes or
-// through the controller, leaves the parameter as it was.
+// through the controller, leaves the parameter as it was. A queue's points reach the
+// framework in the order of their offsets, whatever order the host sent them in.
 //
-// The framework's own GetPluginFactory is built under another name (see CMakeLists.txt);
+// A bus array the framework could not walk is handed on as no buses, and the component's
+// state passes through plugin/vst3_state.h on its way in and out.
+//
+// The framework's own GetPluginFactory is built under another name (see CMakeLists.txt),
+// and so is its call of createPluginFilter, to learn which processor a component made;
 // everything else goes to it unchanged.
 
 #include "engine/depth_engine.h"
+#include "plugin/processor.h"
 #include "plugin/vst3_restoring_handler.h"
+#include "plugin/vst3_state.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -35,6 +42,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
 
 extern "C" Steinberg::IPluginFactory* PLUGIN_API brummel_framework_GetPluginFactory();
 
@@ -46,6 +56,9 @@ constexpr int maxBuses = 8;
 constexpr int maxChannels = 32;       // per bus, in a block that is cut
 constexpr int maxQueues = 64;         // parameter queues in one block; the plug-in has 8 parameters
 constexpr int32 firstMaxBlock = 1024; // the framework's until setupProcessing
+
+// The processor the framework made in the current thread's last instantiation.
+thread_local juce::AudioProcessor* lastCreated = nullptr;
 
 bool sameIid (const TUID a, const TUID b)
 {
@@ -93,28 +106,52 @@ public:
     int32 PLUGIN_API getPointCount() override
     {
         int32 count = 0;
-        forEachPoint ([&count] (int32, Vst::ParamValue) { ++count; return false; });
+        forEachPoint ([&count] (int32, int32, Vst::ParamValue) { ++count; return false; });
         return count;
     }
 
+    // The points by their offsets in the host's block, points at one offset in the
+    // host's order: the framework takes the last point as the value a block ends at,
+    // which is the latest one's, as in a block that is cut. Found from the last down,
+    // as the framework asks for the last alone.
     tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& value) override
     {
-        int32 seen = 0;
-        return forEachPoint ([&] (int32 offset, Vst::ParamValue v) {
-            if (seen++ != index)
+        const auto count = getPointCount();
+        if (index < 0 || index >= count)
+            return kResultFalse;
+
+        using Key = std::pair<int32, int32>; // offset, then the host's index
+        auto below = Key { std::numeric_limits<int32>::max(), std::numeric_limits<int32>::max() };
+        bool found = false;
+
+        for (int32 rank = count - 1; rank >= index; --rank)
+        {
+            auto latest = Key { std::numeric_limits<int32>::min(), -1 };
+            found = false;
+
+            forEachPoint ([&] (int32 i, int32 offset, Vst::ParamValue v) {
+                const auto key = Key { offset, i };
+                if (key < below && (! found || key > latest))
+                {
+                    latest = key;
+                    value = v;
+                    found = true;
+                }
                 return false;
-            sampleOffset = std::clamp (offset, start, end - 1) - start;
-            value = v;
-            return true;
-        })
-                   ? kResultTrue
-                   : kResultFalse;
+            });
+
+            below = latest;
+        }
+
+        sampleOffset = std::clamp (below.first, start, end - 1) - start;
+        return found ? kResultTrue : kResultFalse;
     }
 
     tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
 
 private:
-    // Calls visit (offset, value) for each point of the piece until it returns true.
+    // Calls visit (host's index, offset, value) for each point of the piece until it
+    // returns true.
     template <typename Visit>
     bool forEachPoint (Visit&& visit)
     {
@@ -128,7 +165,7 @@ private:
             if (source->getPoint (i, offset, value) != kResultTrue || ! std::isfinite (value))
                 continue;
 
-            if ((offset >= start || first) && (offset < end || last) && visit (offset, value))
+            if ((offset >= start || first) && (offset < end || last) && visit (i, offset, value))
                 return true;
         }
 
@@ -200,8 +237,9 @@ private:
 class Component final : public Vst::IComponent, public Vst::IAudioProcessor
 {
 public:
-    // Takes over the reference to the framework's component.
-    explicit Component (Vst::IComponent* frameworkComponent) : inner (frameworkComponent)
+    // Takes over the reference to the framework's component, which made the processor.
+    Component (Vst::IComponent* frameworkComponent, juce::AudioProcessor* madeProcessor)
+        : inner (frameworkComponent), plugin (dynamic_cast<VelariAudioProcessor*> (madeProcessor))
     {
         void* p = nullptr;
         if (inner->queryInterface (Vst::IAudioProcessor::iid, &p) == kResultOk)
@@ -280,8 +318,39 @@ public:
         return result;
     }
 
-    tresult PLUGIN_API setState (IBStream* state) override { return inner->setState (state); }
-    tresult PLUGIN_API getState (IBStream* state) override { return inner->getState (state); }
+    // A state is read whole and checked before the framework sees it; one that the state
+    // reader would not take, or that a host's stream cut short, changes nothing.
+    tresult PLUGIN_API setState (IBStream* state) override
+    {
+        if (state == nullptr)
+            return kInvalidArgument;
+
+        std::vector<char> bytes;
+        if (plugin == nullptr || ! vst3_state::readWhole (*state, bytes))
+            return kResultFalse;
+
+        auto checked = vst3_state::frameworkState (plugin->valueTreeState, bytes);
+        if (checked.empty())
+            return kResultFalse;
+
+        vst3_state::MemoryStream stream (std::move (checked));
+        return inner->setState (&stream);
+    }
+
+    // The framework writes the state at once and ignores how much of it a host's stream
+    // stored.
+    tresult PLUGIN_API getState (IBStream* state) override
+    {
+        if (state == nullptr)
+            return kInvalidArgument;
+
+        vst3_state::MemoryStream stream;
+        const auto result = inner->getState (&stream);
+        if (result != kResultOk)
+            return result;
+
+        return vst3_state::writeWhole (*state, stream.bytes) ? kResultOk : kResultFalse;
+    }
 
     // IAudioProcessor: the framework's, but for the channels of each block.
     tresult PLUGIN_API setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns,
@@ -306,7 +375,10 @@ public:
 
         const auto result = processor->setupProcessing (bounded);
         if (result == kResultTrue)
+        {
             maxBlock = bounded.maxSamplesPerBlock;
+            sampleSize = setup.symbolicSampleSize;
+        }
 
         return result;
     }
@@ -323,10 +395,23 @@ public:
     }
     uint32 PLUGIN_API getTailSamples() override { return processor->getTailSamples(); }
 
-    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    tresult PLUGIN_API process (Vst::ProcessData& host) override
     {
-        if (data.numSamples < 0)
+        if (host.numSamples < 0)
             return kInvalidArgument;
+
+        // The framework walks the buses of the sample size it was set up for, whatever a
+        // block says. A side whose buses cannot be walked (a negative count, no array for
+        // a count, a bus of fewer than no channels) is handed on as none: the input is
+        // heard as silence, and the output, which has nowhere to go, is not written.
+        auto data = host;
+        data.symbolicSampleSize = sampleSize;
+
+        if (! isWalkable (data.inputs, data.numInputs))
+            data.inputs = nullptr, data.numInputs = 0;
+
+        if (! isWalkable (data.outputs, data.numOutputs))
+            data.outputs = nullptr, data.numOutputs = 0;
 
         const auto limit = maxBlock.load();
         if (data.numSamples <= limit)
@@ -384,6 +469,18 @@ private:
         const auto processed = processArranged (data);
         data.inputParameterChanges = hostChanges;
         return processed;
+    }
+
+    static bool isWalkable (const Vst::AudioBusBuffers* buses, int32 count)
+    {
+        if (count < 0 || (buses == nullptr && count > 0))
+            return false;
+
+        for (int32 bus = 0; bus < count; ++bus)
+            if (buses[bus].numChannels < 0)
+                return false;
+
+        return true;
     }
 
     static bool canCut (const Vst::AudioBusBuffers* buses, int32 count)
@@ -454,9 +551,11 @@ private:
         return result;
     }
 
-    // The framework's way in to the processor's reset(): its setProcessing (false) calls
-    // that and does nothing else.
-    void resetProcessor() { processor->setProcessing (false); }
+    void resetProcessor()
+    {
+        if (plugin != nullptr)
+            plugin->reset();
+    }
 
     using Counts = std::array<std::atomic<int32>, maxBuses>;
 
@@ -537,11 +636,13 @@ private:
     }
 
     Vst::IComponent* inner = nullptr;
+    VelariAudioProcessor* plugin = nullptr;
     Vst::IAudioProcessor* processor = nullptr;
     std::atomic<uint32> references { 1 };
     Counts arrangedInputs {}, arrangedOutputs {};
     std::atomic<int32> maxBlock { firstMaxBlock };
     std::atomic<bool> stopped { false }; // processing was switched off, and not on again
+    std::atomic<int32> sampleSize { Vst::kSample32 };
     ChangesPiece changes;
 };
 
@@ -733,10 +834,11 @@ public:
         // The audio class is made as a component and wrapped, the controller class as a
         // controller and wrapped; any other class as asked.
         void* created = nullptr;
+        lastCreated = nullptr;
 
         if (inner->createInstance (cid, Vst::IComponent::iid, &created) == kResultOk && created != nullptr)
         {
-            auto* component = new Component (static_cast<Vst::IComponent*> (created));
+            auto* component = new Component (static_cast<Vst::IComponent*> (created), lastCreated);
             const auto result = component->queryInterface (requested, obj);
             component->release();
             return result;
@@ -776,6 +878,13 @@ uint32 PLUGIN_API Factory::release()
     return left;
 }
 } // namespace
+
+// The framework's VST3 code makes its processor here.
+juce::AudioProcessor* JUCE_CALLTYPE brummel_vst3_createPluginFilter()
+{
+    lastCreated = createPluginFilter();
+    return lastCreated;
+}
 
 extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
 {

@@ -23,6 +23,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRUMMEL_SANITIZE=ON \
   -DBRUMMEL_BUILD_BENCHMARKS=OFF -DBRUMMEL_BUILD_HOST_TESTS=OFF
 cmake --build build-asan --parallel "$(nproc)" --target brummel_tests brummel-render brummel_lv2_boundary_tests
+# The VST3 binary too, with the host that hands it, through its C interfaces, what faulty
+# hosts hand over (it builds the plug-in).
+cmake --build build-asan --parallel "$(nproc)" --target brummel_vst3_boundary_tests
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --timeout 900

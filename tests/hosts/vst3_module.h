@@ -1,11 +1,12 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
 #include <pluginterfaces/base/ipluginbase.h>
 
 #include <dlfcn.h>
 
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace vst3_module
 {
@@ -15,8 +16,15 @@ using namespace Steinberg;
 class Module
 {
 public:
-    explicit Module (const juce::File& library)
-        : handle (dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL))
+    // A juce::File, or anything else that names its path; the header needs no framework,
+    // so that a host built without one can use it.
+    template <typename File, typename = decltype (std::declval<const File&>().getFullPathName())>
+    explicit Module (const File& library) : Module (library.getFullPathName().toStdString())
+    {
+    }
+
+    explicit Module (const std::string& library)
+        : handle (dlopen (library.c_str(), RTLD_NOW | RTLD_LOCAL))
     {
         if (handle == nullptr)
             throw std::runtime_error (dlerror());

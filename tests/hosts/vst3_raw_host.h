@@ -1,6 +1,5 @@
 #pragma once
 
-#include "vst3_bundle.h"
 #include "vst3_module.h"
 
 #include <pluginterfaces/base/ibstream.h>
@@ -11,6 +10,7 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -18,7 +18,8 @@
 
 // The built VST3 driven through the SDK's interfaces alone, as a host that owns its
 // blocks does: its own setup, block lengths, parameter changes at sample positions, and
-// the controller and the component's state.
+// the controller and the component's state. It needs nothing of the framework, so that
+// the sanitizer tree's boundary tests can use it too.
 namespace vst3_raw
 {
 using namespace Steinberg;
@@ -261,7 +262,7 @@ public:
     static vst3_module::Module& module()
     {
         // Opened once, as a host keeps a module open while it has instances.
-        static vst3_module::Module opened (vst3_bundle::library());
+        static vst3_module::Module opened (std::string (BRUMMEL_VST3_BINARY));
         return opened;
     }
 
