@@ -313,7 +313,7 @@ public:
     {
         readArrangement();
         const auto result = inner->setActive (state);
-        if (state && processor != nullptr)
+        if (state)
             resetProcessor();
         return result;
     }
