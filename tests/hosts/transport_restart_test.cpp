@@ -94,8 +94,9 @@ public:
         descriptor = reinterpret_cast<const LV2_Descriptor* (*) (uint32_t)> (dlsym (library, "lv2_descriptor")) (0);
 
         options[0] = { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), map (LV2_ATOM__Int), &maxBlock };
-        const auto bundle = juce::File (BRUMMEL_LV2_BINARY).getParentDirectory().getFullPathName() + "/";
-        handle = descriptor->instantiate (descriptor, rate, bundle.toRawUTF8(), features);
+        std::string bundle = BRUMMEL_LV2_BINARY;
+        bundle.erase (bundle.rfind ('/') + 1);
+        handle = descriptor->instantiate (descriptor, rate, bundle.c_str(), features);
         if (handle == nullptr)
             throw std::runtime_error ("the plug-in did not instantiate");
 
