@@ -17,3 +17,8 @@ void CoveringToggleButton::paintButton (juce::Graphics& g, bool, bool)
     if (const auto* image = centredImage (down, on))
         editor_images::drawCentred (g, *image, getWidth(), getHeight(), scale);
 }
+
+std::unique_ptr<juce::AccessibilityHandler> CoveringToggleButton::createAccessibilityHandler()
+{
+    return accessible_controls::buttonHandler (*this, juce::AccessibilityRole::toggleButton, accessibleValue);
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/accessible_controls.h"
 
 // A toggle that, switched on, is given the whole window by the editor's layout, so that a
 // click anywhere switches it off again. Meanwhile the small button's picture stays where
@@ -10,8 +10,11 @@ class CoveringToggleButton : public juce::ToggleButton
 {
 public:
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     float scale = 1.0f;
+    // What a screen reader reads as its value; On or Off when not given.
+    ValueText accessibleValue;
 
 protected:
     // smallCentre: the centre of the small bounds, at scale 1.

@@ -65,6 +65,11 @@ void SliderLabel::mouseExit (const juce::MouseEvent&)
     // The knob's next exit or a click on the background hides the label.
 }
 
+std::unique_ptr<juce::AccessibilityHandler> SliderLabel::createAccessibilityHandler()
+{
+    return accessible_controls::readoutHandler (*this, [this] { return getText(); });
+}
+
 void DepthSlider::mouseEnter (const juce::MouseEvent&)
 {
     if (valueLabel != nullptr)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/accessible_controls.h"
 
 // Draws the whole ring, then covers the part beyond the value in the panel colour.
 class DepthSliderLaF : public juce::LookAndFeel_V4
@@ -25,10 +25,12 @@ public:
 
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
+    // A readout of the knob's value; the knob is what the keyboard and a screen reader move.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 };
 
 // The knob shows its value label only while the pointer is over it.
-class DepthSlider : public juce::Slider
+class DepthSlider : public ParameterSlider
 {
 public:
     void mouseEnter (const juce::MouseEvent& e) override;

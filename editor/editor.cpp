@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 
+#include "editor/control_descriptions.h"
 #include "editor/image_pipeline.h"
 #include "editor/user_settings.h"
 #include "plugin/factory_presets.h"
@@ -7,6 +8,7 @@
 #include "plugin/processor.h"
 
 #include <BinaryData.h>
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -68,10 +70,16 @@ VelariAudioProcessorEditor::VelariAudioProcessorEditor (VelariAudioProcessor& p,
     eqSegment.eqLookAndFeel.eqOn = eqSegment.eqButton.getToggleState();
 
     addAndMakeVisible (informationSegment);
-    informationSegment.infoButton.onStateChange = [this] { repaint(); };
+    informationSegment.infoButton.onStateChange = [this] {
+        repaint();
+        coverChanged (informationSegment.infoButton, "Information");
+    };
 
     addAndMakeVisible (bypassSegment);
-    bypassSegment.bypassButton.onStateChange = [this] { repaint(); };
+    bypassSegment.bypassButton.onStateChange = [this] {
+        repaint();
+        coverChanged (bypassSegment.bypassButton, "Bypass");
+    };
     bypassAttachment = std::make_unique<APVTS::ButtonAttachment> (valueTreeState, bypass, bypassSegment.bypassButton);
 
     backgroundImage = backgroundImage.rescaled (backgroundImage.getWidth() / 2, backgroundImage.getHeight() / 2,
@@ -81,6 +89,13 @@ VelariAudioProcessorEditor::VelariAudioProcessorEditor (VelariAudioProcessor& p,
     applyScale();
 
     setResizable (false, false);
+
+    describeControls (*this);
+    // A click on the window's background gives the keyboard to the editor, from where Tab
+    // reaches the controls; keys it has no use for go on to the host.
+    setWantsKeyboardFocus (true);
+    focusIndicator.setHoverTooltips (user_settings::hoverTooltips());
+    bypassWasOn = bypassSegment.bypassButton.getToggleState();
 }
 
 VelariAudioProcessorEditor::~VelariAudioProcessorEditor()
@@ -119,6 +134,11 @@ void VelariAudioProcessorEditor::paint (juce::Graphics& g)
            { scaled (522.0f), scaled (443.0f), scaled (190.0f), scaled (30.0f) });
 
     presetSegment.setBounds (scaled (66.0f), scaled (23.0f), scaled (84.0f), scaled (44.0f));
+}
+
+void VelariAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    focusIndicator.paintOver (g);
 }
 
 void VelariAudioProcessorEditor::resized()
@@ -288,4 +308,98 @@ void VelariAudioProcessorEditor::applyPreset (const FactoryPreset& preset)
             lastOutputValue = value;
         }
     });
+}
+
+void VelariAudioProcessorEditor::setHoverTooltips (bool on)
+{
+    // Settings that cannot be written still leave this window's tooltips so.
+    user_settings::setHoverTooltips (on);
+    focusIndicator.setHoverTooltips (on);
+}
+
+std::unique_ptr<juce::ComponentTraverser> VelariAudioProcessorEditor::createKeyboardFocusTraverser()
+{
+    return std::make_unique<EditorFocusTraverser> (*this);
+}
+
+bool VelariAudioProcessorEditor::keyStateChanged (bool isKeyDown)
+{
+    if (isKeyDown)
+        focusIndicator.keyboardUsed();
+    return false;
+}
+
+bool VelariAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    auto* focused = getCurrentlyFocusedComponent();
+    auto& info = informationSegment.infoButton;
+
+    if (key == juce::KeyPress::escapeKey && info.getToggleState())
+    {
+        info.setToggleState (false, juce::sendNotification);
+        return true;
+    }
+
+    // The editor itself has the keyboard after a click on its background.
+    if (focused == this && key.getKeyCode() == juce::KeyPress::tabKey)
+    {
+        const auto order = keyboardFocusOrder (*this);
+        (key.getModifiers().isShiftDown() ? order.back() : order.front())->grabKeyboardFocus();
+        return true;
+    }
+
+    // Return is the button's own; Space is the keyboard's usual press as well.
+    if (key == juce::KeyPress::spaceKey)
+        if (auto* button = dynamic_cast<juce::Button*> (focused); button != nullptr && isParentOf (button))
+        {
+            button->triggerClick();
+            return true;
+        }
+
+    return false;
+}
+
+void VelariAudioProcessorEditor::coverChanged (juce::Button& toggle, const juce::String& what)
+{
+    // onStateChange also tells of the pointer's coming and going.
+    bool& wasOn = &toggle == &bypassSegment.bypassButton ? bypassWasOn : infoWasOpen;
+    if (toggle.getToggleState() == wasOn)
+        return;
+
+    wasOn = toggle.getToggleState();
+    keepFocusReachable();
+
+    if (&toggle == &bypassSegment.bypassButton)
+        juce::AccessibilityHandler::postAnnouncement (wasOn ? "Bypassed. Press Bypass to continue." : "Bypass off.",
+                                                      juce::AccessibilityHandler::AnnouncementPriority::high);
+    else
+        juce::AccessibilityHandler::postAnnouncement (wasOn ? what + " open." : what + " closed.",
+                                                      juce::AccessibilityHandler::AnnouncementPriority::medium);
+}
+
+void VelariAudioProcessorEditor::keepFocusReachable()
+{
+    auto* focused = getCurrentlyFocusedComponent();
+    if (focused == nullptr || focused == this || ! isParentOf (focused))
+        return;
+
+    const auto order = keyboardFocusOrder (*this);
+    if (std::find (order.begin(), order.end(), focused) != order.end())
+        return;
+
+    auto& info = informationSegment;
+    juce::Component* target = order.front();
+
+    // The panel opened from its wordmark goes on at its link; closed, back to the wordmark.
+    if (info.infoButton.getToggleState() && ! bypassSegment.bypassButton.getToggleState())
+    {
+        info.manualLink.setEnabled (true);
+        target = &info.manualLink;
+    }
+    else if (focused == &info.manualLink)
+    {
+        target = &info.infoButton;
+    }
+
+    target->grabKeyboardFocus();
 }

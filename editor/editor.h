@@ -5,6 +5,7 @@
 #include "editor/eq_segment.h"
 #include "editor/information_segment.h"
 #include "editor/io_segment.h"
+#include "editor/keyboard_focus.h"
 #include "editor/preset_segment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -28,6 +29,10 @@ public:
 
     void childrenChanged() override;
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     void resized() override;
     void sliderValueChanged (juce::Slider* slider) override;
     void sliderDragStarted (juce::Slider* slider) override;
@@ -41,6 +46,10 @@ public:
     // remembered for every new editor.
     void setWindowSize (int percent);
     int getWindowSize() const noexcept { return windowSize; }
+
+    // Tooltips on mouse hover, remembered for every new editor; off by default.
+    void setHoverTooltips (bool on);
+    bool getHoverTooltips() const noexcept { return focusIndicator.hoverTooltips(); }
 
     // As the preset menu does; the sliders' notifications are asynchronous, so the
     // parameters follow once the message loop has run.
@@ -68,6 +77,8 @@ public:
     juce::ImageButton backgroundButton;
     InformationSegment informationSegment;
     PresetSegment presetSegment;
+    // Last, so that it goes first: it listens to the whole window.
+    FocusIndicator focusIndicator { *this };
 
     float scale = 1.0f;
     // The gains the link last saw; the link moves the other gain by the difference.
@@ -83,10 +94,16 @@ private:
     // Hands scale to every part that draws, holds the images for it and sizes the window.
     void applyScale();
     void holdImagesForScale();
+    // A cover opened or closed: the keyboard focus moves to what is still reachable.
+    void keepFocusReachable();
+    // Bypass and the information panel changed state.
+    void coverChanged (juce::Button& toggle, const juce::String& announcement);
 
     int windowSize = 100;
     float hostScale = 1.0f;
     int imagesHeldReduction = 2;
+    bool bypassWasOn = false;
+    bool infoWasOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelariAudioProcessorEditor)
 };

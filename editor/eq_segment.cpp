@@ -108,3 +108,8 @@ void EqSegment::paint (juce::Graphics&)
         enableCover.setBounds (20, 0, (int) ((float) getWidth() - 40.0f * s), (int) (320.0f * s));
     }
 }
+
+std::unique_ptr<juce::AccessibilityHandler> EQToggleBtn::createAccessibilityHandler()
+{
+    return accessible_controls::buttonHandler (*this, juce::AccessibilityRole::toggleButton);
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/accessible_controls.h"
 
 // Draws the arc band whole and covers the part above the value in the panel colour.
 class EqSliderLaF : public juce::LookAndFeel_V4
@@ -25,6 +25,7 @@ public:
     EQToggleBtn();
 
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     float scale = 1.0f;
     juce::Image onImage;
@@ -46,7 +47,7 @@ public:
 
     float scale = 1.0f;
     EqSliderLaF eqLookAndFeel;
-    juce::Slider eqSlider;
+    ParameterSlider eqSlider;
     juce::ImageButton enableCover;
     EQToggleBtn eqButton;
 

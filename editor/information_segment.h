@@ -31,7 +31,7 @@ public:
     static juce::URL userManualUrl();
     static void openUserManual();
 
-    juce::ImageButton manualLink;
+    AccessibleImageButton manualLink;
     juce::ImageButton panelBlocker;
     InfoToggleBtn infoButton;
     float scale = 1.0f;

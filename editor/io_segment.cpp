@@ -85,3 +85,8 @@ void IOSegment::paint (juce::Graphics& g)
     outputSlider.setBounds ((int) (82.0f * s), (int) (33.0f * s), (int) (52.0f * s), (int) (323.0f * s));
     linkButton.setBounds ((int) (53.0f * s), (int) (160.0f * s), (int) (35.0f * s), (int) (47.0f * s));
 }
+
+std::unique_ptr<juce::AccessibilityHandler> LinkToggleBtn::createAccessibilityHandler()
+{
+    return accessible_controls::buttonHandler (*this, juce::AccessibilityRole::toggleButton);
+}

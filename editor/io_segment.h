@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/accessible_controls.h"
 #include "editor/volume_meter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -26,6 +27,7 @@ public:
     LinkToggleBtn();
 
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     juce::Image onImage;
     juce::Image offImage;
@@ -42,8 +44,8 @@ public:
     void paint (juce::Graphics& g) override;
 
     IOSliderLaF sliderLookAndFeel;
-    juce::Slider inputSlider;
-    juce::Slider outputSlider;
+    ParameterSlider inputSlider;
+    ParameterSlider outputSlider;
     juce::Image meterBarImage;
     LinkToggleBtn linkButton;
     VelariAudioProcessor* processor = nullptr;

@@ -17,6 +17,12 @@ void PresetImageBtn::paintButton (juce::Graphics& g, bool, bool)
     editor_images::drawCentred (g, getState() == juce::Button::buttonDown ? downImage : normalImage, getWidth(), getHeight(), scale);
 }
 
+std::unique_ptr<juce::AccessibilityHandler> PresetImageBtn::createAccessibilityHandler()
+{
+    // Its click opens the menu, so pressing it and asking for its menu are the same.
+    return accessible_controls::buttonHandler (*this, juce::AccessibilityRole::button, {}, [this] { triggerClick(); });
+}
+
 PresetCustomComponent::PresetCustomComponent (const juce::String& t, int k, bool tick)
     : juce::PopupMenu::CustomComponent (k == 2), text (t), kind (k), ticked (tick)
 {
@@ -140,6 +146,15 @@ void PresetSegment::showPresetMenu()
     const auto addRow = [&] (juce::PopupMenu& m, int id, const juce::String& text, int kind, bool ticked = false) {
         menuRows.push_back (std::make_unique<PresetCustomComponent> (text, kind, ticked));
         m.addCustomItem (id, *menuRows.back(), (int) (95.0f * s), (int) ((float) PresetCustomComponent::heightOf (kind) * s), kind == 2);
+
+        // What a screen reader reads for the row; the row draws its text and tick itself.
+        if (kind == 2)
+            for (juce::PopupMenu::MenuItemIterator items (m); items.next();)
+                if (auto& item = items.getItem(); item.itemID == id)
+                {
+                    item.text = text;
+                    item.isTicked = ticked;
+                }
     };
 
     addRow (menu, 998, {}, 1);
@@ -158,6 +173,7 @@ void PresetSegment::showPresetMenu()
 
     addRow (menu, 995, {}, 4);
     menu.addCustomItem (994, std::make_unique<PresetCustomComponent> ("Size", 5), std::move (sizes), "Size");
+    addRow (menu, tooltipsId, "Tooltips", 2, editor != nullptr && editor->getHoverTooltips());
     addRow (menu, 999, {}, 3);
 
     // The menu opens inside the plug-in window, within this area, at the pointer; the
@@ -167,7 +183,8 @@ void PresetSegment::showPresetMenu()
     if (editor != nullptr)
     {
         editor->addAndMakeVisible (*menuAnchor);
-        menuAnchor->setBounds ((int) (79.0f * s), (int) (55.0f * s), (int) (280.0f * s), (int) (200.0f * s));
+        // The framework keeps a menu 24 pixels shorter than its parent before it scrolls.
+        menuAnchor->setBounds ((int) (79.0f * s), (int) (55.0f * s), (int) (280.0f * s), (int) (224.0f * s));
     }
 
     auto options = juce::PopupMenu::Options()
@@ -188,8 +205,13 @@ void PresetSegment::showPresetMenu()
 
 void PresetSegment::menuClosed (int result)
 {
-    // A size is no preset: the last preset stays the one the menu marks.
-    if (result > windowSizeIdBase)
+    // A size or the tooltips are no preset: the last preset stays the one the menu marks.
+    if (result == tooltipsId)
+    {
+        if (editor != nullptr)
+            editor->setHoverTooltips (! editor->getHoverTooltips());
+    }
+    else if (result > windowSizeIdBase)
     {
         if (editor != nullptr)
             editor->setWindowSize (result - windowSizeIdBase);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/accessible_controls.h"
 
 #include <memory>
 #include <vector>
@@ -16,6 +16,7 @@ public:
     PresetImageBtn();
 
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     juce::Image normalImage;
     juce::Image downImage;
@@ -56,6 +57,8 @@ class PresetSegment : public juce::Component
 public:
     // The menu ids of the window sizes: this plus the size in per cent.
     static constexpr int windowSizeIdBase = 2000;
+    // The row that turns tooltips on mouse hover on and off.
+    static constexpr int tooltipsId = 993;
 
     explicit PresetSegment (VelariAudioProcessorEditor& editor);
     ~PresetSegment() override;

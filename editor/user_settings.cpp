@@ -9,6 +9,7 @@ namespace user_settings
 namespace
 {
 constexpr const char* windowSizeKey = "windowSize";
+constexpr const char* hoverTooltipsKey = "hoverTooltips";
 
 juce::PropertiesFile open()
 {
@@ -55,6 +56,21 @@ bool setWindowSize (int percent)
 
     auto settings = open();
     settings.setValue (windowSizeKey, percent);
+    return settings.saveIfNeeded() && ! settings.needsToBeSaved();
+}
+
+bool hoverTooltips()
+{
+    return open().getBoolValue (hoverTooltipsKey, false);
+}
+
+bool setHoverTooltips (bool on)
+{
+    if (! file().getParentDirectory().createDirectory())
+        return false;
+
+    auto settings = open();
+    settings.setValue (hoverTooltipsKey, on);
     return settings.saveIfNeeded() && ! settings.needsToBeSaved();
 }
 } // namespace user_settings

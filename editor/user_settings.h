@@ -22,4 +22,8 @@ int windowSize();
 // Remembers a size for every new editor; anything but one of windowSizes is ignored.
 // Returns whether it was written.
 bool setWindowSize (int percent);
+
+// Whether tooltips show on mouse hover; off unless the user turned them on.
+bool hoverTooltips();
+bool setHoverTooltips (bool on);
 } // namespace user_settings

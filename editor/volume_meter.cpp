@@ -12,6 +12,14 @@ constexpr float barScalePixels = 309.0f; // 0 dB at the top, -60 dB 309 pixels l
 
 VolumeMeter::VolumeMeter()
 {
+    for (int j = 0; j < 4; ++j)
+    {
+        levelBars[j].value = [this, j] { return levelText (j); };
+        addAndMakeVisible (levelBars[j]);
+    }
+
+    inputPeakButton.value = [this] { return overPeakText (0); };
+    outputPeakButton.value = [this] { return overPeakText (1); };
     addAndMakeVisible (inputPeakButton);
     addAndMakeVisible (outputPeakButton);
 
@@ -140,4 +148,23 @@ void VolumeMeter::drawBarMask (juce::Graphics& g, float x, float y, float h)
 
     g.setColour (editor_images::panelColour);
     g.fillPath (mask);
+}
+
+void VolumeMeter::resized()
+{
+    const float s = scale;
+    for (int j = 0; j < 4; ++j)
+        levelBars[j].setBounds ((int) (barX[j] * s), (int) (barTop * s), (int) (barWidth * s), (int) (306.0f * s));
+}
+
+juce::String VolumeMeter::overPeakText (int side) const
+{
+    return overPeak[side] > 0.0f ? juce::String (overPeak[side], 1) + " dB" : juce::String ("None");
+}
+
+juce::String VolumeMeter::levelText (int bar) const
+{
+    // As the bar shows it: nothing lit at the floor.
+    const float level = displayLevel[bar];
+    return level > floorDb ? juce::String (level, 1) + " dB" : juce::String ("Below -60 dB");
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/accessible_controls.h"
 
 class VelariAudioProcessor;
 
@@ -33,8 +33,16 @@ public:
         float currentLevel = floorDb;
     };
 
-    juce::ImageButton inputPeakButton;
-    juce::ImageButton outputPeakButton;
+    void resized() override;
+
+    // The readouts of the two sides: the level above 0 dB they show, "None" without one.
+    juce::String overPeakText (int side) const;
+    juce::String levelText (int bar) const;
+
+    AccessibleImageButton inputPeakButton;
+    AccessibleImageButton outputPeakButton;
+    // Where the bars are, for a screen reader: they are drawn by IOSegment and this meter.
+    ReadoutArea levelBars[4];
     Bar bars[4];
     float lastDisplayLevel[4] = { floorDb, floorDb, floorDb, floorDb };
     float overPeak[2] = { floorDb, floorDb };

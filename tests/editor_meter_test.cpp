@@ -157,7 +157,7 @@ TEST_F (EditorMeter, OverPeakReadoutsStayUntilClicked)
     {
         int channel;
         int pair;
-        juce::ImageButton VolumeMeter::*readout;
+        AccessibleImageButton VolumeMeter::*readout;
     };
     const Case cases[] = { { 0, 0, &VolumeMeter::inputPeakButton }, { 3, 1, &VolumeMeter::outputPeakButton } };
 

@@ -142,7 +142,7 @@ TEST_F (EditorOnScreen, PresetMenuRowsReadAsWellAsOverThePanelAtEverySize)
         const auto anchorArea = [&] {
             // Where the menu will open: the anchor's area, before and after.
             const auto s = (float) percent / 100.0f;
-            return juce::Rectangle<int> ((int) (79.0f * s), (int) (55.0f * s), (int) (280.0f * s), (int) (200.0f * s)) + editor->getScreenPosition();
+            return juce::Rectangle<int> ((int) (79.0f * s), (int) (55.0f * s), (int) (280.0f * s), (int) (224.0f * s)) + editor->getScreenPosition();
         }();
         const auto before = settledCapture (anchorArea, {});
         dump (before, "before_menu_" + juce::String (percent));
@@ -179,7 +179,7 @@ TEST_F (EditorOnScreen, PresetMenuRowsReadAsWellAsOverThePanelAtEverySize)
             RecordProperty ((row->text + " at " + juce::String (percent)).toStdString(), juce::String (measured, 2).toStdString());
             EXPECT_GE (measured, specified - 0.1);
         }
-        EXPECT_EQ (rows, 5);
+        EXPECT_EQ (rows, 6); // the five presets and Tooltips
 
         juce::PopupMenu::dismissAllActiveMenus();
         deliverPendingMessages();

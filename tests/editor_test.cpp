@@ -399,9 +399,9 @@ TEST_F (EditorPresets, MenuOpensInsideTheWindowAndClosesWithoutAChoice)
     ASSERT_NE (segment.menuAnchor, nullptr);
     EXPECT_EQ (segment.menuAnchor->getParentComponent(), editor.get());
     // Room beside the menu for the sizes, which open to its side.
-    EXPECT_EQ (segment.menuAnchor->getBounds(), Rect (79, 55, 280, 200));
-    // The presets between two spacers, the divider, and the sizes between two spacers.
-    EXPECT_EQ (segment.menuRows.size(), 7u + 1u + 7u);
+    EXPECT_EQ (segment.menuAnchor->getBounds(), Rect (79, 55, 280, 224));
+    // The presets between two spacers, the divider, the sizes between two spacers, the tooltips.
+    EXPECT_EQ (segment.menuRows.size(), 7u + 1u + 7u + 1u);
 
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     deliverPendingMessages();

@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace screen_capture
 {
@@ -79,6 +81,38 @@ void movePointerTo (juce::Point<int> position)
         return;
 
     XWarpPointer (connection.display, None, DefaultRootWindow (connection.display), 0, 0, 0, 0, position.x, position.y);
+    XSync (connection.display, False);
+}
+
+void typeKey (unsigned long keySymbol, bool withShift)
+{
+    DisplayConnection connection;
+    auto* display = connection.display;
+
+    if (display == nullptr)
+        return;
+
+    const auto shift = XKeysymToKeycode (display, XK_Shift_L);
+    const auto key = XKeysymToKeycode (display, keySymbol);
+
+    if (withShift)
+        XTestFakeKeyEvent (display, shift, True, CurrentTime);
+    XTestFakeKeyEvent (display, key, True, CurrentTime);
+    XTestFakeKeyEvent (display, key, False, CurrentTime);
+    if (withShift)
+        XTestFakeKeyEvent (display, shift, False, CurrentTime);
+    XSync (display, False);
+}
+
+void clickMouse()
+{
+    DisplayConnection connection;
+
+    if (connection.display == nullptr)
+        return;
+
+    XTestFakeButtonEvent (connection.display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (connection.display, 1, False, CurrentTime);
     XSync (connection.display, False);
 }
 } // namespace screen_capture

@@ -16,4 +16,11 @@ void ignoreXErrors();
 
 // Moves the pointer, so that no hover changes what is on screen.
 void movePointerTo (juce::Point<int> position);
+
+// A key typed on the keyboard, through the X server, as a user types it: to the window
+// that has the input focus. keySymbol is an X key symbol (XK_Tab and the like).
+void typeKey (unsigned long keySymbol, bool withShift = false);
+
+// A click of the left mouse button where the pointer is.
+void clickMouse();
 } // namespace screen_capture
