@@ -11,9 +11,12 @@
 #include "screen_capture.h"
 
 #include "editor/keyboard_focus.h"
+#include "editor/user_settings.h"
 #include "plugin/parameters.h"
 
 #include <X11/keysym.h>
+
+#include <functional>
 
 using namespace editor_test;
 namespace ids = parameter_ids;
@@ -43,6 +46,15 @@ struct EditorKeyboard : public EditorFixture
         juce::PopupMenu::dismissAllActiveMenus();
         deliverPendingMessages();
         closeEditor();
+        user_settings::file().deleteFile();
+    }
+
+    // Waits for what the window does in its own time (a tooltip after the pointer rests).
+    bool becomes (const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 100 && ! condition(); ++i)
+            settle();
+        return condition();
     }
 
     // The X server's events arrive a moment after they were sent.
@@ -199,6 +211,94 @@ TEST_F (EditorKeyboard, SpaceAndReturnPressButtonsEscapeClosesThePanelAndTheMenu
     EXPECT_EQ (editor->presetSegment.menuAnchor, nullptr);
     EXPECT_EQ (editor->presetSegment.selectedPresetId, 1);
     EXPECT_FLOAT_EQ (value (processor, ids::depth), 0.0f);
+}
+
+TEST_F (EditorKeyboard, HoverTooltipsShowOnlyOnceTurnedOnAndAreRemembered)
+{
+    auto& indicator = editor->focusIndicator;
+    auto& knob = editor->depthSegment.depthSlider;
+    setFromHost (processor, ids::depth, 7.0f);
+    const auto overKnob = editor->getScreenPosition() + juce::Point<int> (360, 150);
+
+    // Off by default: a resting pointer shows nothing, for longer than the tooltip's delay.
+    EXPECT_FALSE (editor->getHoverTooltips());
+    screen_capture::movePointerTo (overKnob);
+    pumpMessagesFor (3 * FocusIndicator::hoverDelayMs);
+    EXPECT_EQ (indicator.tooltipControl(), nullptr);
+
+    // The Tooltips row of the Presets menu turns them on, for this and every new window.
+    editor->presetSegment.menuClosed (PresetSegment::tooltipsId);
+    EXPECT_TRUE (editor->getHoverTooltips());
+    EXPECT_TRUE (user_settings::hoverTooltips());
+    EXPECT_EQ (editor->presetSegment.selectedPresetId, 0); // no preset
+    screen_capture::movePointerTo (overKnob + juce::Point<int> (5, 5));
+    EXPECT_TRUE (becomes ([&] { return indicator.tooltipControl() == &knob; }));
+    EXPECT_EQ (FocusIndicator::tooltipText (knob), "Depth: 7.0");
+
+    for (const int percent : { 100, 200 })
+    {
+        SCOPED_TRACE (percent);
+        editor->setWindowSize (percent);
+        settle();
+        screen_capture::movePointerTo (editor->getScreenPosition() + juce::Point<int> (360 * percent / 100, 150 * percent / 100));
+        EXPECT_TRUE (becomes ([&] { return indicator.tooltipControl() == &knob; }));
+        dump (render (*editor), "tooltip-hover-" + juce::String (percent));
+    }
+    editor->setWindowSize (100);
+
+    // A press hides it; a new editor opens with them on, and the row turns them off.
+    screen_capture::clickMouse();
+    settle();
+    EXPECT_EQ (indicator.tooltipControl(), nullptr);
+    closeEditor();
+    openEditor();
+    EXPECT_TRUE (editor->getHoverTooltips());
+    editor->presetSegment.menuClosed (PresetSegment::tooltipsId);
+    EXPECT_FALSE (user_settings::hoverTooltips());
+}
+
+TEST_F (EditorKeyboard, TheFocusRingAndTooltipShowAtEverySizeOnlyWhileTheKeyboardIsUsed)
+{
+    setFromHost (processor, ids::depth, 7.0f);
+
+    for (const int percent : { 100, 200 })
+    {
+        SCOPED_TRACE (percent);
+        editor->setWindowSize (percent);
+        settle();
+        const auto withoutRing = render (*editor);
+
+        // Presets, Bypass, the gains and the link, then Depth.
+        for (int i = 0; i < 6; ++i)
+            type (XK_Tab);
+        ASSERT_EQ (focusedTitle(), "Depth");
+        EXPECT_EQ (editor->focusIndicator.tooltipControl(), &editor->depthSegment.depthSlider);
+        const auto withRing = render (*editor);
+        dump (withRing, "focus-ring-" + juce::String (percent));
+
+        // The ring lies around the knob, the tooltip below it; elsewhere nothing changed.
+        const auto ring = editor->focusIndicator.ringArea (editor->depthSegment.depthSlider);
+        const auto tip = editor->focusIndicator.tooltipArea (editor->depthSegment.depthSlider);
+        int changedInside = 0, changedOutside = 0;
+        for (int y = 0; y < withRing.getHeight(); ++y)
+            for (int x = 0; x < withRing.getWidth(); ++x)
+                if (withRing.getPixelAt (x, y) != withoutRing.getPixelAt (x, y))
+                    ++((ring.contains (x, y) || tip.contains (x, y)) ? changedInside : changedOutside);
+        EXPECT_GT (changedInside, 0);
+        EXPECT_EQ (changedOutside, 0);
+
+        // A click ends it: the window looks as before.
+        screen_capture::movePointerTo (editor->getScreenPosition() + juce::Point<int> ((int) (360 * percent / 100), (int) (460 * percent / 100)));
+        screen_capture::clickMouse();
+        settle();
+        const auto afterClick = render (*editor);
+        int differing = 0;
+        for (int y = 0; y < afterClick.getHeight(); ++y)
+            for (int x = 0; x < afterClick.getWidth(); ++x)
+                differing += afterClick.getPixelAt (x, y) != withoutRing.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+    }
+    editor->setWindowSize (100);
 }
 
 #endif
