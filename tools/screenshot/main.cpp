@@ -39,7 +39,11 @@ int main (int argc, char** argv)
 
     // Settings of its own, so that the user's stay as they are.
     const juce::TemporaryFile configHome;
+#ifdef _WIN32
+    _putenv_s ("XDG_CONFIG_HOME", configHome.getFile().getFullPathName().toRawUTF8());
+#else
     setenv ("XDG_CONFIG_HOME", configHome.getFile().getFullPathName().toRawUTF8(), 1);
+#endif
 
     VelariAudioProcessor processor;
     const juce::String presetName = argc > 2 ? argv[2] : "Front Vocal";
