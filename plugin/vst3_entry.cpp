@@ -16,10 +16,16 @@
 // the stream there. A host's NaN or infinity for a parameter, in a block's changes or
 // through the controller, leaves the parameter as it was.
 //
+// The framework adds a switch of its own for the host's bypass and calls it "Bypass",
+// the plug-in's own switch's name, so hosts would list two. It is shown as "Master
+// Bypass"; its ID and its bypass flag stay, so sessions and their automation find it
+// as before.
+//
 // The framework's own GetPluginFactory is built under another name (see CMakeLists.txt);
 // everything else goes to it unchanged.
 
 #include "engine/depth_engine.h"
+#include "plugin/host_bypass.h"
 #include "plugin/vst3_restoring_handler.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
@@ -43,13 +49,23 @@ namespace
 using namespace Steinberg;
 
 constexpr int maxBuses = 8;
-constexpr int maxChannels = 32;       // per bus, in a block that is cut
-constexpr int maxQueues = 64;         // parameter queues in one block; the plug-in has 8 parameters
-constexpr int32 firstMaxBlock = 1024; // the framework's until setupProcessing
+constexpr int maxChannels = 32;        // per bus, in a block that is cut
+constexpr int maxQueues = 64;          // parameter queues in one block; the plug-in has 8 parameters
+constexpr int32 firstMaxBlock = 1024;  // the framework's until setupProcessing
+constexpr size_t shortTitleLength = 8; // as the framework shortens every title
 
 bool sameIid (const TUID a, const TUID b)
 {
     return FUnknownPrivate::iidEqual (a, b);
+}
+
+// ASCII text into a host's string, cut to length characters.
+void copyText (const char* text, size_t length, Vst::String128 to)
+{
+    size_t i = 0;
+    for (; i < length && i + 1 < sizeof (Vst::String128) / sizeof (Vst::TChar) && text[i] != 0; ++i)
+        to[i] = (Vst::TChar) text[i];
+    to[i] = 0;
 }
 
 int32 boundedBlockLength (int32 announced)
@@ -545,8 +561,9 @@ private:
     ChangesPiece changes;
 };
 
-// The framework's edit controller, but for a value that is no number, and for the
-// framework's restart while the host restores the state (see vst3_restoring_handler.h).
+// The framework's edit controller, but for a value that is no number, for the
+// framework's restart while the host restores the state (see vst3_restoring_handler.h),
+// and for the name of the host's bypass.
 class Controller final : public Vst::IEditController
 {
 public:
@@ -610,7 +627,15 @@ public:
 
     tresult PLUGIN_API getParameterInfo (int32 index, Vst::ParameterInfo& info) override
     {
-        return inner->getParameterInfo (index, info);
+        const auto result = inner->getParameterInfo (index, info);
+
+        if (result == kResultOk && (info.flags & Vst::ParameterInfo::kIsBypass) != 0)
+        {
+            copyText (host_bypass::name, sizeof (info.title) / sizeof (info.title[0]), info.title);
+            copyText (host_bypass::name, shortTitleLength, info.shortTitle);
+        }
+
+        return result;
     }
 
     tresult PLUGIN_API getParamStringByValue (Vst::ParamID id, Vst::ParamValue value, Vst::String128 text) override
