@@ -159,15 +159,33 @@ VIAddVersionKey "LegalCopyright" "Copyright 2026 ${PUBLISHER}, GNU GPL version 3
   ${EndIf}
 !macroend
 
-; The Standalone is found by its window's title; its files cannot be replaced or removed
-; while it runs. Silently, the installer gives up (exit code 3).
+; The Standalone's files cannot be replaced or removed while it runs. It is found by its
+; window: titled the product's name and of the framework's window class (JUCE_...), for
+; an Explorer window on a folder of that name (the installation's, the presets') is
+; titled so too. Silently, the installer gives up (exit code 3).
+Var StandaloneWindow
+Var WindowClass
+!macro FindStandalone
+  StrCpy $StandaloneWindow 0
+  ${Do}
+    FindWindow $StandaloneWindow "" "${PRODUCT}" 0 $StandaloneWindow
+    ${If} $StandaloneWindow = 0
+      ${Break}
+    ${EndIf}
+    System::Call 'user32::GetClassNameW(p $StandaloneWindow, w .s, i 256) i'
+    Pop $WindowClass
+    StrCpy $WindowClass $WindowClass 5
+  ${LoopUntil} $WindowClass == "JUCE_"
+!macroend
+
 !macro RefuseWhileStandaloneRuns
-  FindWindow $0 "" "${PRODUCT}"
-  ${DoWhile} $0 <> 0
-    MessageBox MB_ICONEXCLAMATION|MB_RETRYCANCEL "${PRODUCT} is running. Close it, then choose Retry." /SD IDCANCEL IDRETRY +3
+  !insertmacro FindStandalone
+  ${DoWhile} $StandaloneWindow <> 0
+    MessageBox MB_ICONEXCLAMATION|MB_RETRYCANCEL "${PRODUCT} is running. Close it, then choose Retry." /SD IDCANCEL IDRETRY standalone_retry
     SetErrorLevel 3
     Quit
-    FindWindow $0 "" "${PRODUCT}"
+    standalone_retry:
+    !insertmacro FindStandalone
   ${Loop}
 !macroend
 
