@@ -90,6 +90,8 @@ VIAddVersionKey "LegalCopyright" "Copyright 2026 ${PUBLISHER}, GNU GPL version 3
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishShow
 !insertmacro MUI_PAGE_FINISH
 
+; The page names every place the uninstaller takes something from, not just the folder.
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "This removes what was installed of ${PRODUCT}: the VST3 plug-in in $Vst3Folder, the factory presets in $PresetsFolder, and the folder below. Presets of your own stay where they are."
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 
