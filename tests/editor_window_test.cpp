@@ -6,7 +6,9 @@
 #include "editor_test_support.h"
 #include "plugin/parameters.h"
 
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 
 namespace
 {
@@ -18,12 +20,14 @@ namespace ids = parameter_ids;
 // do not exist there, and Xlib's default handler would end the process.
 void keepXErrorsAsAHostDoes()
 {
+#ifndef _WIN32 // Windows draws without X
     using Handler = int (*) (void*, void*);
     static void* const x11 = dlopen ("libX11.so.6", RTLD_NOW);
     ASSERT_NE (x11, nullptr) << dlerror();
     const auto setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler"));
     ASSERT_NE (setHandler, nullptr);
     setHandler ([] (void*, void*) { return 0; });
+#endif
 }
 } // namespace
 
