@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/host_bypass.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
@@ -74,8 +76,8 @@ juce::AudioProcessor::BusesLayout layoutFor (const juce::AudioProcessor& process
 inline constexpr int maxNameLength = 31;
 inline constexpr int shortNameLength = 4;
 inline constexpr int maxSteps = 2048;
-inline constexpr const char* masterBypassName = "Master Bypass";
-inline constexpr const char* masterBypassIdentifier = "MasterBypassID";
+inline constexpr const char* masterBypassName = host_bypass::name;
+inline constexpr const char* masterBypassIdentifier = host_bypass::identifier;
 
 struct HostParameter
 {

@@ -20,11 +20,17 @@
 // A bus array the framework could not walk is handed on as no buses, and the component's
 // state passes through plugin/vst3_state.h on its way in and out.
 //
+// The framework adds a switch of its own for the host's bypass and calls it "Bypass",
+// the plug-in's own switch's name, so hosts would list two. It is shown as "Master
+// Bypass"; its ID and its bypass flag stay, so sessions and their automation find it
+// as before.
+//
 // The framework's own GetPluginFactory is built under another name (see CMakeLists.txt),
 // and so is its call of createPluginFilter, to learn which processor a component made;
 // everything else goes to it unchanged.
 
 #include "engine/depth_engine.h"
+#include "plugin/host_bypass.h"
 #include "plugin/processor.h"
 #include "plugin/vst3_restoring_handler.h"
 #include "plugin/vst3_state.h"
@@ -53,9 +59,10 @@ namespace
 using namespace Steinberg;
 
 constexpr int maxBuses = 8;
-constexpr int maxChannels = 32;       // per bus, in a block that is cut
-constexpr int maxQueues = 64;         // parameter queues in one block; the plug-in has 8 parameters
-constexpr int32 firstMaxBlock = 1024; // the framework's until setupProcessing
+constexpr int maxChannels = 32;        // per bus, in a block that is cut
+constexpr int maxQueues = 64;          // parameter queues in one block; the plug-in has 8 parameters
+constexpr int32 firstMaxBlock = 1024;  // the framework's until setupProcessing
+constexpr size_t shortTitleLength = 8; // as the framework shortens every title
 
 // The processor the framework made in the current thread's last instantiation.
 thread_local juce::AudioProcessor* lastCreated = nullptr;
@@ -63,6 +70,15 @@ thread_local juce::AudioProcessor* lastCreated = nullptr;
 bool sameIid (const TUID a, const TUID b)
 {
     return FUnknownPrivate::iidEqual (a, b);
+}
+
+// ASCII text into a host's string, cut to length characters.
+void copyText (const char* text, size_t length, Vst::String128 to)
+{
+    size_t i = 0;
+    for (; i < length && i + 1 < sizeof (Vst::String128) / sizeof (Vst::TChar) && text[i] != 0; ++i)
+        to[i] = (Vst::TChar) text[i];
+    to[i] = 0;
 }
 
 int32 boundedBlockLength (int32 announced)
@@ -646,8 +662,9 @@ private:
     ChangesPiece changes;
 };
 
-// The framework's edit controller, but for a value that is no number, and for the
-// framework's restart while the host restores the state (see vst3_restoring_handler.h).
+// The framework's edit controller, but for a value that is no number, for the
+// framework's restart while the host restores the state (see vst3_restoring_handler.h),
+// and for the name of the host's bypass.
 class Controller final : public Vst::IEditController
 {
 public:
@@ -711,7 +728,15 @@ public:
 
     tresult PLUGIN_API getParameterInfo (int32 index, Vst::ParameterInfo& info) override
     {
-        return inner->getParameterInfo (index, info);
+        const auto result = inner->getParameterInfo (index, info);
+
+        if (result == kResultOk && (info.flags & Vst::ParameterInfo::kIsBypass) != 0)
+        {
+            copyText (host_bypass::name, sizeof (info.title) / sizeof (info.title[0]), info.title);
+            copyText (host_bypass::name, shortTitleLength, info.shortTitle);
+        }
+
+        return result;
     }
 
     tresult PLUGIN_API getParamStringByValue (Vst::ParamID id, Vst::ParamValue value, Vst::String128 text) override

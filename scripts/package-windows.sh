@@ -97,7 +97,7 @@ python3 packaging/windows/make_ico.py "$work/the-brummel.ico" \
   $icons/{16x16,24x24,32x32,48x48,64x64,256x256}/apps/the-brummel.png
 
 # The Welcome and Finish pages' picture.
-/usr/bin/python3 packaging/windows/make_wizard_bitmap.py "$work/wizard.bmp" resources/images/background1.png
+/usr/bin/python3 packaging/windows/make_wizard_bitmap.py "$work/wizard.bmp" resources/images
 
 makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$stage" -DLISTS="$work" -DOUTFILE="$setup" -DICON="$work/the-brummel.ico" \
   -DBITMAP="$work/wizard.bmp" "$root/packaging/windows/the-brummel.nsi"

@@ -89,6 +89,8 @@ VIAddVersionKey "LegalCopyright" "Copyright 2026 ${PUBLISHER}, GNU GPL version 3
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishShow
 !insertmacro MUI_PAGE_FINISH
 
+; The page names every place the uninstaller takes something from, not just the folder.
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "This removes what was installed of ${PRODUCT}: the VST3 plug-in in $Vst3Folder, the factory presets in $PresetsFolder, and the folder below. Presets of your own stay where they are."
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 
@@ -158,15 +160,33 @@ VIAddVersionKey "LegalCopyright" "Copyright 2026 ${PUBLISHER}, GNU GPL version 3
   ${EndIf}
 !macroend
 
-; The Standalone is found by its window's title; its files cannot be replaced or removed
-; while it runs. Silently, the installer gives up (exit code 3).
+; The Standalone's files cannot be replaced or removed while it runs. It is found by its
+; window: titled the product's name and of the framework's window class (JUCE_...), for
+; an Explorer window on a folder of that name (the installation's, the presets') is
+; titled so too. Silently, the installer gives up (exit code 3).
+Var StandaloneWindow
+Var WindowClass
+!macro FindStandalone
+  StrCpy $StandaloneWindow 0
+  ${Do}
+    FindWindow $StandaloneWindow "" "${PRODUCT}" 0 $StandaloneWindow
+    ${If} $StandaloneWindow = 0
+      ${Break}
+    ${EndIf}
+    System::Call 'user32::GetClassNameW(p $StandaloneWindow, w .s, i 256) i'
+    Pop $WindowClass
+    StrCpy $WindowClass $WindowClass 5
+  ${LoopUntil} $WindowClass == "JUCE_"
+!macroend
+
 !macro RefuseWhileStandaloneRuns
-  FindWindow $0 "" "${PRODUCT}"
-  ${DoWhile} $0 <> 0
-    MessageBox MB_ICONEXCLAMATION|MB_RETRYCANCEL "${PRODUCT} is running. Close it, then choose Retry." /SD IDCANCEL IDRETRY +3
+  !insertmacro FindStandalone
+  ${DoWhile} $StandaloneWindow <> 0
+    MessageBox MB_ICONEXCLAMATION|MB_RETRYCANCEL "${PRODUCT} is running. Close it, then choose Retry." /SD IDCANCEL IDRETRY standalone_retry
     SetErrorLevel 3
     Quit
-    FindWindow $0 "" "${PRODUCT}"
+    standalone_retry:
+    !insertmacro FindStandalone
   ${Loop}
 !macroend
 

@@ -3,7 +3,8 @@
 # and a mono track (strict I/O) per format at 48 kHz, the plug-in inserted by name with
 # Depth, Depth EQ and the rest set, each track bounced with ardour7-export and compared
 # with the renderer; Depth automated across a bounce; every parameter read as Ardour
-# reads it on a fresh insert, after a restored preset and in the reopened session; the
+# reads it on a fresh insert, after a restored preset and in the reopened session, and
+# the VST3's controls named once each, its own "Bypass" beside "Master Bypass"; the
 # five factory presets and one saved through Ardour, each loaded on every track, read
 # back and bounced against the renderer with that preset.
 # Usage: ardour_test.sh VST3_LIBRARY LV2_LIBRARY RENDERER VST3_PRESET_FOLDER
@@ -75,6 +76,7 @@ lua() { # log, script, arguments...: Ardour's Lua interpreter, output kept
 
 session="$work/session"
 lua "$work/make.log" make_session.lua "$session" 3 "$scripts" "$joined" "$sweep_from" "$sweep_to"
+grep '^names ' "$work/make.log" # the VST3's controls as Ardour names them
 grep '^take ' "$work/make.log" | "$py" "$scripts/audio.py" takes "$work/stereo.wav" "$work/mono.wav" \
   || give_up "cannot put the test signal into the takes"
 

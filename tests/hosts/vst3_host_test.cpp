@@ -264,6 +264,7 @@ TEST (Vst3Host, ListsOurSevenParametersThenItsOwnBypass)
     auto* hostBypass = instance->getBypassParameter();
     ASSERT_NE (hostBypass, nullptr);
     EXPECT_EQ (hostBypass, params.getLast());
+    EXPECT_EQ (hostBypass->getName (100).toStdString(), "Master Bypass");
     EXPECT_EQ (hostBypass->getValue(), 0.0f);
 }
 
@@ -605,4 +606,102 @@ TEST (Vst3Host, AStateRestoredByTheHostIsAnnouncedToItOnlyAfterTheRestore)
     }
 
     plugin.controller->setComponentHandler (nullptr);
+}
+
+namespace
+{
+// The ID under which hosts have saved the host's bypass, in sessions and in automation:
+// the framework's own, 'byps'.
+constexpr Steinberg::Vst::ParamID hostBypassId = 0x62797073;
+
+std::string text (const Steinberg::Vst::String128 s)
+{
+    std::string out;
+    for (auto* c = s; *c != 0; ++c)
+        out += (char) *c;
+    return out;
+}
+} // namespace
+
+TEST (Vst3Host, TheHostListsOurBypassOnceAndItsOwnAsMasterBypass)
+{
+    using Steinberg::Vst::ParameterInfo;
+    vst3_raw::Plugin plugin;
+    const auto count = plugin.controller->getParameterCount();
+    ASSERT_EQ (count, (Steinberg::int32) std::size (ownParameters) + 1);
+
+    for (Steinberg::int32 i = 0; i < count; ++i)
+    {
+        ParameterInfo info {};
+        ASSERT_EQ (plugin.controller->getParameterInfo (i, info), Steinberg::kResultOk) << i;
+        const bool hostBypass = i == count - 1;
+        EXPECT_EQ (text (info.title), hostBypass ? "Master Bypass" : ownParameters[i].name) << i;
+        EXPECT_EQ ((info.flags & ParameterInfo::kIsBypass) != 0, hostBypass) << text (info.title);
+        EXPECT_NE (info.flags & ParameterInfo::kCanAutomate, 0) << text (info.title);
+    }
+
+    ParameterInfo master {};
+    ASSERT_EQ (plugin.controller->getParameterInfo (count - 1, master), Steinberg::kResultOk);
+    EXPECT_EQ (master.id, hostBypassId);
+    EXPECT_EQ (text (master.shortTitle), "Master B");
+    EXPECT_EQ (master.stepCount, 1);
+    EXPECT_EQ (master.defaultNormalizedValue, 0.0);
+
+    Steinberg::Vst::String128 on {};
+    ASSERT_EQ (plugin.controller->getParamStringByValue (hostBypassId, 1.0, on), Steinberg::kResultOk);
+    EXPECT_EQ (text (on), "On");
+}
+
+TEST (Vst3Host, ASessionsHostBypassAutomationAndStateReachMasterBypassByItsId)
+{
+    // A session saved by an earlier version: Depth up, the host's bypass automated on
+    // part-way through under its ID, then the state saved with it on.
+    const int block = 512, length = 16 * block, on = 3 * block + 100;
+    const int fade = (int) (0.01 * rate) + 1;
+    const auto input = rawProgramme (length);
+
+    auto play = [&] (vst3_raw::Plugin& plugin, bool automate) {
+        auto channels = input;
+        for (int start = 0; start < length; start += block)
+        {
+            vst3_raw::Changes changes;
+            if (automate && start == 0)
+                changes.add (plugin.id ("Depth"), 0, 0.9);
+            if (automate && on >= start && on < start + block)
+                changes.add (hostBypassId, on - start, 1.0);
+            EXPECT_EQ (plugin.process (channels, start, block, &changes), Steinberg::kResultOk);
+        }
+        return channels;
+    };
+
+    auto passesInputFrom = [&] (const std::vector<std::vector<float>>& out, int latency, int from) {
+        for (size_t c = 0; c < 2; ++c)
+            for (int i = from; i < length; ++i)
+                if (out[c][(size_t) i] != input[c][(size_t) (i - latency)])
+                    return false;
+        return true;
+    };
+
+    vst3_raw::Plugin session;
+    session.start (block);
+    const auto latency = (int) session.processor->getLatencySamples();
+    const auto automated = play (session, true);
+    EXPECT_FALSE (passesInputFrom (automated, latency, latency + fade)); // processed before
+    EXPECT_TRUE (passesInputFrom (automated, latency, on + latency + fade));
+
+    vst3_raw::Stream state;
+    ASSERT_EQ (session.component->getState (&state), Steinberg::kResultOk);
+
+    vst3_raw::Plugin reopened;
+    state.position = 0;
+    ASSERT_EQ (reopened.component->setState (&state), Steinberg::kResultOk);
+    state.position = 0;
+    reopened.controller->setComponentState (&state); // the framework's answers "not implemented"
+    EXPECT_EQ (reopened.controller->getParamNormalized (hostBypassId), 1.0);
+    EXPECT_EQ (reopened.controller->getParamNormalized (reopened.id ("Bypass")), 0.0);
+    EXPECT_NEAR (reopened.controller->getParamNormalized (reopened.id ("Depth")), 0.9, 1e-6);
+
+    reopened.start (block);
+    // It starts as a fresh instance and fades into the bypass as on a switch.
+    EXPECT_TRUE (passesInputFrom (play (reopened, false), latency, latency + fade));
 }

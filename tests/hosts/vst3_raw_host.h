@@ -188,7 +188,7 @@ public:
             std::string title;
             for (auto* c = info.title; *c != 0; ++c)
                 title += (char) *c;
-            ids.emplace (title, info.id); // ours first; the format's own bypass has a name of ours
+            ids.emplace (title, info.id);
             allIds.push_back (info.id);
         }
     }

@@ -4,9 +4,11 @@
 # install with no part chosen refuses and leaves the prefix as it was; a silent install
 # for all users (/S) of an older version and then of this one writes exactly the
 # expected files into the prefix, the build's own, and the uninstall entry into the
-# 64-bit registry; the installed renderer runs; the entry's silent uninstall leaves the
-# prefix as it was, with a plug-in of someone else's in the VST3 folder and a preset the
-# user saved among the factory's untouched; then the same for the current user alone
+# 64-bit registry; the installed renderer runs; an Explorer window on the installation's
+# folder does not stop an install, but while the installed Standalone runs the silent
+# installer and uninstaller refuse and change nothing; the entry's silent
+# uninstall leaves the prefix as it was, with a plug-in of someone else's in the VST3
+# folder and a preset the user saved among the factory's untouched; then the same for the current user alone
 # (/CurrentUser): the per-user folders, the entry under HKCU, none under HKLM, and the
 # prefix as it was after its uninstall. Needs a display (run it under xvfb-run).
 # Usage: windows_installer_test.sh [BUILD_DIR [WORK_DIR]]
@@ -197,12 +199,50 @@ installed=$(($(grep -v '\.lnk$' <<<"$expected_installed" | sed "s#^#$c/#" | tr '
 on_windows reg query 'HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\TheBrummel' >/dev/null 2>&1 \
   && fail "the uninstall entry is in the 32-bit view of the registry"
 
+quiet=$(value QuietUninstallString)
+uninstaller=$(sed -n 's/^"\(.*\)" \/S$/\1/p' <<<"$quiet")
+
+# --- with the installed Standalone running, whose files cannot be replaced then: the
+# silent installer and uninstaller refuse with their own exit code and change nothing.
+# The uninstaller runs in place (_?=), as its copy in the temporary folder would, so
+# that its exit code is the one seen; _?= takes the rest of the command line unquoted,
+# which only a batch file gives it. An Explorer window on the installation's folder,
+# titled as the Standalone's window, is no reason to refuse.
+titled() { xwininfo -root -tree | grep -qF "\"The Brummel\": (\"$1\""; } # by the program's X class
+wait_for_window() { for _ in $(seq 60); do titled "$1" && return 0; sleep 1; done; titled "$1"; }
+wine explorer "$place" >/dev/null 2>&1 &
+wait_for_window explorer.exe || fail "Explorer showed no window titled \"The Brummel\" on $place"
+on_windows "$setup" /S >"$work/setup.log" 2>&1 || fail "the installer /S with Explorer on its folder exited with $?"
+added=$(LC_ALL=C comm -13 <(echo "$before_files") <(tree_of "$c"))
+[ "$added" = "$expected_installed" ] || fail "after installing with Explorer on its folder, other files than expected:
+$(diff <(echo "$expected_installed") <(echo "$added") | grep '^[<>]')"
+wine "$place\\The Brummel.exe" >"$work/standalone.log" 2>&1 &
+standalone=$!
+# The window the installer looks for: titled exactly the product's name.
+if wait_for_window "the brummel.exe"; then
+  running=$(snapshot)
+  on_windows "$setup" /S >"$work/setup.log" 2>&1
+  refused=$?
+  [ "$refused" = 3 ] || fail "the installer /S with the Standalone running exited with $refused, not 3"
+  printf '@"%s" /S _?=%s\r\n@exit /b %%errorlevel%%\r\n' "$uninstaller" "$place" >"$work/uninstall-in-place.bat"
+  on_windows cmd /c "$(winepath -w "$work/uninstall-in-place.bat")" >"$work/uninstall.log" 2>&1
+  refused=$?
+  [ "$refused" = 3 ] || fail "the uninstaller /S with the Standalone running exited with $refused, not 3"
+  [ "$(snapshot)" = "$running" ] || fail "the installer or uninstaller changed the prefix while the Standalone ran:
+$(diff <(echo "$running") <(snapshot) | grep '^[<>]' | head)"
+  on_windows reg query "$key" >/dev/null 2>&1 || fail "the uninstaller removed the uninstall entry while the Standalone ran"
+else
+  fail "the installed Standalone showed no window titled \"The Brummel\": $(xwininfo -root -tree | grep -F '"the brummel.exe"' | head -n 5)"
+fi
+kill "$standalone" 2>/dev/null
+wait "$standalone" 2>/dev/null
+# Explorer's window belongs to the prefix's shell, which goes with the prefix's server.
+wineserver -k
+
 # --- the silent uninstall, as Windows runs it, with a preset of the user's own saved
 # among the factory's
 own="$c/ProgramData/VST3 Presets/Tessary/The Brummel/Mine.vstpreset"
 echo "the user's own" >"$own"
-quiet=$(value QuietUninstallString)
-uninstaller=$(sed -n 's/^"\(.*\)" \/S$/\1/p' <<<"$quiet")
 on_windows "$uninstaller" /S >"$work/uninstall.log" 2>&1 || fail "the uninstaller /S exited with $?: $(cat "$work/uninstall.log")"
 settle
 if [ -f "$own" ]; then

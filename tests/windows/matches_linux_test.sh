@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build sounds as the Linux build: on the same programmes and settings, the
 # Windows renderer and the VST3 bundle in a Windows host of our own (both under Wine)
-# against the Linux renderer. The two systems' maths libraries may differ in the last
+# against the Linux renderer; and that host lists the bundle's parameters as Linux
+# hosts do. The two systems' maths libraries may differ in the last
 # bit of a sine or an exponential; nothing else may differ.
 #   matches_linux_test.sh LINUX_RENDER WINDOWS_RENDER WINDOWS_HOST BUNDLE
 set -u
@@ -18,6 +19,16 @@ failures=0
 if [ ! -x "$linux_render" ]; then
   echo "FAIL: no Linux renderer at $linux_render (build the Linux tree first)"
   exit 1
+fi
+
+# The parameters as the Windows host lists them: ours, with the one "Bypass", then the
+# host's bypass as "Master Bypass" under the ID sessions saved it by ('byps').
+listed=$(wine "$host" "$bundle" --parameters 2>/dev/null | tr -d '\r')
+named=$'Input Gain\nOutput Gain\nDepth\nDepth EQ\nDepth EQ Switch\nIO Link Switch\nBypass\nMaster Bypass\thost bypass'
+if [ "$(cut -f2- <<<"$listed")" != "$named" ] || [ "$(tail -n 1 <<<"$listed")" != $'1652125811\tMaster Bypass\thost bypass' ]; then
+  echo "FAIL: the Windows host lists these parameters (ID, name, host bypass):"
+  echo "$listed"
+  failures=$((failures + 1))
 fi
 
 # rate | channels | seconds | block | settings (as --set takes them, ";" between)

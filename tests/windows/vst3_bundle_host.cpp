@@ -3,8 +3,11 @@
 // as a 32-bit float WAV, lined up with the input (the plug-in's latency compensated, as a
 // host compensates it).
 //   brummel-vst3-host BUNDLE INPUT OUTPUT [--block N] [--set NAME=TEXT]...
+//   brummel-vst3-host BUNDLE --parameters
 // NAME is a parameter's name as hosts show it; TEXT goes through the plug-in's own
-// text-to-value conversion.
+// text-to-value conversion. --parameters lists the parameters as the host sees them, one
+// a line: the format's ID, the name, and "host bypass" for the one the host's bypass
+// button drives.
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -73,6 +76,18 @@ std::unique_ptr<juce::AudioFormatWriter> openWriter (const juce::File& file, dou
     return writer;
 }
 
+int listParameters (const juce::File& bundle)
+{
+    auto instance = load (bundle, 48000.0, 512);
+    for (auto* p : instance->getParameters())
+    {
+        const auto* withId = dynamic_cast<const juce::HostedAudioProcessorParameter*> (p);
+        std::cout << (withId != nullptr ? withId->getParameterID() : juce::String ("?")) << "\t" << p->getName (128)
+                  << (p == instance->getBypassParameter() ? "\thost bypass" : "") << "\n";
+    }
+    return 0;
+}
+
 int run (const juce::StringArray& args)
 {
     int blockSize = 512;
@@ -86,8 +101,11 @@ int run (const juce::StringArray& args)
         else
             positional.add (args[i]);
     }
+    if (positional.size() == 2 && positional[1] == "--parameters")
+        return listParameters (juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]));
     if (positional.size() != 3 || blockSize < 1)
-        throw std::invalid_argument ("usage: brummel-vst3-host BUNDLE INPUT OUTPUT [--block N] [--set NAME=TEXT]...");
+        throw std::invalid_argument ("usage: brummel-vst3-host BUNDLE INPUT OUTPUT [--block N] [--set NAME=TEXT]...\n"
+                                     "       brummel-vst3-host BUNDLE --parameters");
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     juce::AudioFormatManager formats;

@@ -98,6 +98,30 @@ function brummel.check_switches (session)
     end
 end
 
+-- The VST3's controls as Ardour names them: no name twice, the plug-in's own "Bypass"
+-- once and the host's bypass switch as "Master Bypass".
+function brummel.check_names (session)
+    for _, track in ipairs (brummel.tracks) do
+        if is_vst3 (track) then
+            local automatable = session:route_by_name (track.name):nth_plugin (0):to_automatable ()
+            local seen, names = {}, {}
+            for param in automatable:all_automatable_params ():iter () do
+                local control = automatable:automation_control (param, false)
+                if not control:isnil () then
+                    local name = control:name ()
+                    if seen[name] then print (string.format ("FAIL %s: two controls named %s", track.key, name)) end
+                    seen[name] = true
+                    names[#names + 1] = name
+                end
+            end
+            print (string.format ("names %s: %s", track.key, table.concat (names, ", ")))
+            for _, wanted in ipairs ({ "Bypass", "Master Bypass" }) do
+                if not seen[wanted] then print (string.format ("FAIL %s: no control named %s", track.key, wanted)) end
+            end
+        end
+    end
+end
+
 -- Lets queued control changes and the plug-ins' answers go through the engine.
 function brummel.settle ()
     sleep (0.5)

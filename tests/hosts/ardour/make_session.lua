@@ -69,6 +69,7 @@ end
 brummel.settle ()
 brummel.print_parameters ("loaded", session)
 brummel.check_switches (session)
+brummel.check_names (session)
 
 for _, track in ipairs (brummel.tracks) do
     local insert = routes[track.key]:nth_plugin (0)
