@@ -3,6 +3,10 @@
 # Safe to run again: apt skips what is already there.
 set -euo pipefail
 
+# Once per run: a script that has run this marks its run (BRUMMEL_DEPENDENCIES_INSTALLED)
+# for the scripts it starts, such as build.sh under package.sh.
+[ -z "${BRUMMEL_DEPENDENCIES_INSTALLED:-}" ] || exit 0
+
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format-14
   juce-modules-source lv2-dev
