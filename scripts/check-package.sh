@@ -10,7 +10,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/package.sh >/dev/null || { echo "FAIL scripts/package.sh"; exit 1; }
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' build/CPackConfig.cmake)
+version=$(./scripts/version.sh)
 deb="$(pwd)/packages/the-brummel_${version}_amd64.deb"
 host=$(find build/tests/hosts -type f -name brummel_vst3_host_tests -perm -u+x | head -n 1)
 [ -n "$host" ] || { cmake --build build --target brummel_vst3_host_tests >/dev/null && \
@@ -38,8 +38,8 @@ listed=$(as_nobody lv2ls)
 echo "lv2ls: $(tr '\n' ' ' <<<"$listed")"
 grep -qxF "$uri" <<<"$listed" && grep -qxF "$uri#mono" <<<"$listed" || fail "lv2ls lists: $listed"
 
-as_nobody xvfb-run -a "$host" --installed VST3 || fail "the VST3 from the default folders"
-as_nobody xvfb-run -a "$host" --installed LV2 --expect "The Brummel" --expect "The Brummel (Mono)" \
+as_nobody "$(pwd)/scripts/on-virtual-display.sh" "$host" --installed VST3 || fail "the VST3 from the default folders"
+as_nobody "$(pwd)/scripts/on-virtual-display.sh" "$host" --installed LV2 --expect "The Brummel" --expect "The Brummel (Mono)" \
   || fail "the LV2 from the default folders"
 
 as_nobody brummel-render --version

@@ -19,8 +19,7 @@ out=$(cd "$out" && pwd)
 # BRUMMEL_PACKAGE_VERSION labels the packages otherwise (the installer test makes an
 # "older version" so, to install over).
 version=${BRUMMEL_PACKAGE_VERSION:-}
-[ -n "$version" ] || version=$(sed -n 's/^project(TheBrummel VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
+[ -n "$version" ] || version=$("$root/scripts/version.sh")
 name="the-brummel-$version-win64"
 setup="$out/TheBrummel-$version-win64-setup.exe"
 archive="$out/$name.zip"

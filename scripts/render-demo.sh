@@ -13,8 +13,10 @@ if [ "$(id -u)" != 0 ]; then
 fi
 
 ./scripts/install-deps.sh
+# Once per run: build.sh under package.sh skips it.
+export BRUMMEL_DEPENDENCIES_INSTALLED=1
 ./scripts/package.sh
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' build/CPackConfig.cmake)
+version=$(./scripts/version.sh)
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "./packages/the-brummel_${version}_amd64.deb"
 echo "installed: /usr/lib/vst3/The Brummel.vst3 and /usr/lib/lv2/The Brummel.lv2"
 

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/build.sh --target brummel-screenshot
-xvfb-run -a build/tools/screenshot/brummel-screenshot docs/editor.png "${1:-Front Vocal}" 100
-xvfb-run -a build/tools/screenshot/brummel-screenshot docs/editor-200.png "${1:-Front Vocal}" 200
+./scripts/on-virtual-display.sh build/tools/screenshot/brummel-screenshot docs/editor.png "${1:-Front Vocal}" 100
+./scripts/on-virtual-display.sh build/tools/screenshot/brummel-screenshot docs/editor-200.png "${1:-Front Vocal}" 200
 # The 200 % window's edges against the images the editor holds.
 /usr/bin/python3 tools/screenshot/edge_crops.py docs/editor-200.png docs/editor-200-edges.png

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 ./scripts/build-windows.sh
 
 export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+./scripts/on-virtual-display.sh bash -c '
   # One server for the whole run: each test starts a Windows program, and a server
   # started once saves every one of them the start-up.
   wineserver --persistent
@@ -25,4 +25,4 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 
 # The installer and the .zip made from that build, installed and removed again in a Wine
 # prefix of their own.
-xvfb-run -a -s "-screen 0 1280x1024x24" tests/package/windows_installer_test.sh build-windows
+./scripts/on-virtual-display.sh tests/package/windows_installer_test.sh build-windows

@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 
 # Cheap, so first: every C++ source formatted as .clang-format asks.
 ./scripts/install-deps.sh
+# Once per run: the scripts started below (package.sh, build.sh) skip it.
+export BRUMMEL_DEPENDENCIES_INSTALLED=1
 ./scripts/check-format.sh
 # First the packages, as render-demo.sh makes them, from a tree that nothing else has
 # built yet: a package that needs more of the build than package.sh builds fails here,
@@ -12,7 +14,7 @@ cd "$(dirname "$0")/.."
 ./scripts/package.sh
 ./scripts/build.sh
 # Editor tests open menus and windows: they run on a virtual display.
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+./scripts/on-virtual-display.sh \
   ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 900
 
 # The sanitizer leg: the library (JUCE's modules included), the tests and the renderer
@@ -27,7 +29,7 @@ cmake --build build-asan --parallel "$(nproc)" --target brummel_tests brummel-re
 # hosts hand over (it builds the plug-in).
 cmake --build build-asan --parallel "$(nproc)" --target brummel_vst3_boundary_tests
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+./scripts/on-virtual-display.sh \
   ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --timeout 900
 
 # The Windows leg: the cross-build's unit suite under Wine, and its sound (the renderer,

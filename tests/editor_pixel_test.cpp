@@ -15,7 +15,7 @@ namespace ids = parameter_ids;
 namespace
 {
 // Where a picture decides the behaviour, check chosen pixels of the rendered window. The
-// checks need the artwork, so they are skipped when an image was not embedded.
+// artwork is part of the product: an image not embedded fails the checks that need it.
 bool embedded (const char* resource)
 {
     int size = 0;
@@ -43,8 +43,7 @@ using EditorPixels = EditorFixture;
 
 TEST_F (EditorPixels, DepthArcEndsAtTheValue)
 {
-    if (! embedded ("Depth_ring_png"))
-        GTEST_SKIP() << "no ring image";
+    ASSERT_TRUE (embedded ("Depth_ring_png"));
 
     // Knob centre in the window: segment (205, 83), knob (20, 20), centre (135.5, 135.5).
     const double cx = 360.5, cy = 238.5, r = 112.0;
@@ -87,8 +86,7 @@ TEST_F (EditorPixels, DepthArcEndsAtTheValue)
 
 TEST_F (EditorPixels, DepthEqBandFillsUpToTheValueAndEmptiesWhenOff)
 {
-    if (! embedded ("EQ_arc_orange_png"))
-        GTEST_SKIP() << "no arc image";
+    ASSERT_TRUE (embedded ("EQ_arc_orange_png"));
 
     // The band's circle in window coordinates: knob at (540, 70), centre (-181.8, 170) in it.
     const double cx = 540.0 - 181.8, cy = 70.0 + 170.0, r = 275.0;
@@ -133,8 +131,7 @@ TEST_F (EditorPixels, DepthEqBandFillsUpToTheValueAndEmptiesWhenOff)
 
 TEST_F (EditorPixels, LevelBarsShowTheMeteredLevel)
 {
-    if (! embedded ("IO_bar_png"))
-        GTEST_SKIP() << "no bar image";
+    ASSERT_TRUE (embedded ("IO_bar_png"));
 
     auto& levels = const_cast<MeterLevels&> (processor.getMeterLevels());
     levels.resize (4);
@@ -174,8 +171,7 @@ TEST_F (EditorPixels, LevelBarsShowTheMeteredLevel)
 
 TEST_F (EditorPixels, SilentLevelBarsShowNothingLitAtEverySize)
 {
-    if (! embedded ("IO_bar_png"))
-        GTEST_SKIP() << "no bar image";
+    ASSERT_TRUE (embedded ("IO_bar_png"));
 
     auto& levels = const_cast<MeterLevels&> (processor.getMeterLevels());
     levels.resize (4);
@@ -226,8 +222,7 @@ TEST_F (EditorPixels, SilentLevelBarsShowNothingLitAtEverySize)
 
 TEST_F (EditorPixels, BypassDimsTheWholeWindowButLeavesItVisible)
 {
-    if (! embedded ("BypassCover1_png"))
-        GTEST_SKIP() << "no cover image";
+    ASSERT_TRUE (embedded ("BypassCover1_png"));
 
     const auto normal = layout();
     setFromHost (processor, ids::bypass, 1.0f);
@@ -248,8 +243,7 @@ TEST_F (EditorPixels, BypassDimsTheWholeWindowButLeavesItVisible)
 
 TEST_F (EditorPixels, InformationPanelOpensInTheMiddle)
 {
-    if (! embedded ("InfoBg_png"))
-        GTEST_SKIP() << "no panel image";
+    ASSERT_TRUE (embedded ("InfoBg_png"));
 
     const auto closed = layout();
     editor->informationSegment.infoButton.setToggleState (true, juce::sendNotification);
@@ -332,21 +326,15 @@ TEST (EditorImages, CatalogueImagesLoadAtHalfTheirStoredSize)
         { "QX_logo_down_png", 723, 131 },
     };
 
-    int present = 0;
-
     for (const auto& c : catalogue)
     {
+        EXPECT_TRUE (embedded (c.resource)) << c.resource << " is not embedded";
         if (! embedded (c.resource))
             continue;
-
-        ++present;
         const auto image = editor_images::loadHalved (c.resource);
         EXPECT_EQ (image.getWidth(), c.width / 2) << c.resource;
         EXPECT_EQ (image.getHeight(), c.height / 2) << c.resource;
     }
-
-    if (present == 0)
-        GTEST_SKIP() << "no artwork embedded";
 }
 
 TEST (EditorImages, AMissingImageIsEmptyAndDrawsNothing)
@@ -363,8 +351,8 @@ TEST (EditorImages, AMissingImageIsEmptyAndDrawsNothing)
 
 TEST_F (EditorPixels, SwitchesShowTheirParameterState)
 {
-    if (! embedded ("IO_link_on_png") || ! embedded ("EQ_btn_on_png"))
-        GTEST_SKIP() << "no switch images";
+    ASSERT_TRUE (embedded ("IO_link_on_png"));
+    ASSERT_TRUE (embedded ("EQ_btn_on_png"));
 
     const auto count = [] (const juce::Image& image, juce::Rectangle<int> area, bool warm) {
         int n = 0;

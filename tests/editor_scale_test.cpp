@@ -44,8 +44,7 @@ void expectNoImageMagnified (VelariAudioProcessorEditor& e, const juce::String& 
 
     for (const auto& d : drawn)
     {
-        if (! d.image.isValid())
-            continue;
+        EXPECT_TRUE (d.image.isValid()) << where << " " << d.name;
         EXPECT_GE (d.image.getWidth(), d.drawnWidth) << where << " " << d.name;
         EXPECT_GE (d.image.getHeight(), d.drawnHeight) << where << " " << d.name;
     }
@@ -213,8 +212,7 @@ TEST_F (EditorScale, TheWindowKeepsItsSizeWhenAHostSetsOtherBounds)
 TEST_F (EditorScale, At200PercentTheDepthKnobIsItsHeldImagePixelForPixel)
 {
     const auto& ring = editor->depthSegment.depthLookAndFeel.ringImage;
-    if (! ring.isValid())
-        GTEST_SKIP() << "no ring image";
+    ASSERT_TRUE (ring.isValid()) << "no ring image";
 
     // At its end the value leaves the whole ring visible.
     editor->depthSegment.depthSlider.setValue (15.0, juce::sendNotificationSync);

@@ -5,12 +5,18 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <iterator>
 #include <limits>
 #include <random>
+#include <string>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 namespace
 {
@@ -64,6 +70,37 @@ size_t differingValues (const std::vector<float>& a, const std::vector<float>& b
     return differing;
 }
 
+// What the processor offers and the operating system saves the registers of, read from
+// CPUID and XGETBV directly rather than through the compiler's helpers the library uses.
+struct ProcessorFeatures
+{
+    bool avx2 = false;
+    bool avx512 = false; // F, VL, DQ and BW, the sets the cell's copy is built for
+};
+
+ProcessorFeatures readProcessorFeatures()
+{
+    ProcessorFeatures features;
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    const auto bit = [] (unsigned word, int n) { return ((word >> n) & 1u) != 0; };
+    // Leaf 1: AVX, and XGETBV usable (OSXSAVE).
+    if (__get_cpuid (1, &eax, &ebx, &ecx, &edx) == 0 || ! bit (ecx, 27) || ! bit (ecx, 28))
+        return features;
+    unsigned xcr0 = 0, xcr0High = 0;
+    __asm__ volatile("xgetbv"
+                     : "=a"(xcr0), "=d"(xcr0High)
+                     : "c"(0));
+    const bool wideRegistersSaved = (xcr0 & 0x06u) == 0x06u; // SSE and AVX state
+    const bool zmmRegistersSaved = (xcr0 & 0xe6u) == 0xe6u;  // and opmask, ZMM 0-15 upper halves, ZMM 16-31
+    if (__get_cpuid_count (7, 0, &eax, &ebx, &ecx, &edx) == 0)
+        return features;
+    features.avx2 = wideRegistersSaved && bit (ebx, 5);
+    features.avx512 = features.avx2 && zmmRegistersSaved && bit (ebx, 16) && bit (ebx, 17) && bit (ebx, 30) && bit (ebx, 31);
+#endif
+    return features;
+}
+
 // The copies this processor runs besides the baseline.
 std::vector<Copy> widerCopies()
 {
@@ -103,14 +140,28 @@ TEST (KernelDispatch, ChoosesTheBestCopyThatRunsUnlessCapped)
             << (c.environment != nullptr ? c.environment : "(unset)") << ", best " << (int) c.best;
 }
 
-// What the library chose when it loaded, on this machine with this environment: on
-// Windows, where the processor has AVX2, that copy (the log names it).
+// What the library chose when it loaded, on this machine with this environment: the
+// widest copy built that the processor runs and BRUMMEL_KERNELS allows, the processor
+// read from CPUID here (on Windows, where the processor has AVX2, that copy; the log
+// names it).
 TEST (KernelDispatch, TheCopyChosenAtLoadIsTheOneForThisProcessor)
 {
-    const Copy expected = kernel_dispatch::choose (std::getenv ("BRUMMEL_KERNELS"), kernel_dispatch::bestCopy());
+    const auto processor = readProcessorFeatures();
+    EXPECT_EQ (kernel_dispatch::processorHasAvx2(), processor.avx2 && BRUMMEL_HAS_AVX2_COPY);
+    EXPECT_EQ (kernel_dispatch::processorHasAvx512(), processor.avx512 && BRUMMEL_HAS_AVX512_COPY);
+
+    const Copy runs = processor.avx512 && BRUMMEL_HAS_AVX512_COPY ? Copy::avx512
+                      : processor.avx2 && BRUMMEL_HAS_AVX2_COPY   ? Copy::avx2
+                                                                  : Copy::baseline;
+    const char* environment = std::getenv ("BRUMMEL_KERNELS");
+    const std::string cap = environment != nullptr ? environment : "";
+    const Copy allowed = cap == "baseline" ? Copy::baseline : cap == "avx2" ? Copy::avx2
+                                                                            : Copy::avx512;
+
     const char* names[] = { "baseline", "avx2", "avx512" };
     std::cout << "kernels: " << names[(int) kernel_dispatch::activeCopy()] << "\n";
-    EXPECT_EQ (kernel_dispatch::activeCopy(), expected);
+    EXPECT_EQ (kernel_dispatch::activeCopy(), std::min (runs, allowed))
+        << "AVX2 " << processor.avx2 << ", AVX-512 " << processor.avx512 << ", BRUMMEL_KERNELS=" << cap;
 }
 
 TEST (KernelDispatch, TheBaselineCanAlwaysBeForcedAndWiderCopiesOnlyWhereTheyRun)

@@ -1,6 +1,8 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -61,6 +63,9 @@ TEST (ConditioningNetwork, KnobsChangeTheWeightsAndSwitchedOffEqIsValid)
     EXPECT_EQ (v.network.depthAmount, 1.0f);
 }
 
+// Sample 0 on the old weights, the last on the new, equal steps between: a case worked
+// by hand in steps a float holds exactly, then a long glide against the same line
+// computed in double from its ends.
 TEST (WeightSequence, RunsFromOldToNewInEqualSteps)
 {
     Eigen::MatrixXf a (2, 3), b (2, 3);
@@ -68,21 +73,42 @@ TEST (WeightSequence, RunsFromOldToNewInEqualSteps)
     b << -1, 4, 3.5f, 0.25f, 9, -7;
     std::vector<Eigen::MatrixXf> seq;
 
-    makeWeightSequence (a, b, 1, seq);
-    ASSERT_EQ (seq.size(), 2u);
-    EXPECT_EQ (seq[0], a);
-    EXPECT_EQ (seq[1], b);
+    // Too short for a step between: the old weights, then the new.
+    for (int n : { 1, 2 })
+    {
+        makeWeightSequence (a, b, n, seq);
+        ASSERT_EQ (seq.size(), 2u) << n;
+        EXPECT_EQ (seq[0], a) << n;
+        EXPECT_EQ (seq[1], b) << n;
+    }
 
-    makeWeightSequence (a, b, 2, seq);
-    ASSERT_EQ (seq.size(), 2u);
-    EXPECT_EQ (seq[0], a);
-    EXPECT_EQ (seq[1], b);
+    // Five samples from a to b: four steps of (b - a) / 4 = (-0.5, 1.5, 0.125; -0.0625, 2.25, -3.5).
+    Eigen::MatrixXf worked[5] = { Eigen::MatrixXf (2, 3), Eigen::MatrixXf (2, 3), Eigen::MatrixXf (2, 3),
+                                  Eigen::MatrixXf (2, 3), Eigen::MatrixXf (2, 3) };
+    worked[0] << 1, -2, 3, 0.5f, 0, 7;
+    worked[1] << 0.5f, -0.5f, 3.125f, 0.4375f, 2.25f, 3.5f;
+    worked[2] << 0, 1, 3.25f, 0.375f, 4.5f, 0;
+    worked[3] << -0.5f, 2.5f, 3.375f, 0.3125f, 6.75f, -3.5f;
+    worked[4] << -1, 4, 3.5f, 0.25f, 9, -7;
+    makeWeightSequence (a, b, 5, seq);
+    ASSERT_EQ (seq.size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ (seq[i], worked[i]) << "sample " << i;
 
-    makeWeightSequence (a, b, 1115, seq);
-    ASSERT_EQ (seq.size(), 1115u);
+    const int n = 1115;
+    makeWeightSequence (a, b, n, seq);
+    ASSERT_EQ (seq.size(), (size_t) n);
     EXPECT_EQ (seq.front(), a);
     EXPECT_EQ (seq.back(), b);
-    const Eigen::MatrixXf d = (b - a) / 1114.0f;
-    const Eigen::MatrixXf expected = 557.0f * d + a;
-    EXPECT_EQ (seq[557], expected);
+    double worst = 0.0;
+    for (int i = 0; i < n; ++i)
+        for (Eigen::Index k = 0; k < a.size(); ++k)
+        {
+            const double t = (double) i / (double) (n - 1);
+            const double onTheLine = (1.0 - t) * (double) a (k) + t * (double) b (k);
+            worst = std::max (worst, std::abs ((double) seq[(size_t) i](k) - onTheLine));
+        }
+    // A few float ulps at the largest weight (9): rounding, far below the smallest step
+    // (0.25 / 1114) that a sample out of place would be off by.
+    EXPECT_LT (worst, 4e-6);
 }

@@ -10,7 +10,7 @@ app="$1"
 # Runs itself again inside a display of its own; -a picks a free display number.
 if [ -z "${BRUMMEL_STANDALONE_DISPLAY:-}" ]; then
   export BRUMMEL_STANDALONE_DISPLAY=1
-  exec timeout -k 10 150 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+  exec timeout -k 10 150 "$(dirname "$0")/../../scripts/on-virtual-display.sh" "$0" "$@"
 fi
 
 work=$(mktemp -d)

@@ -10,7 +10,7 @@
 # uninstall leaves the prefix as it was, with a plug-in of someone else's in the VST3
 # folder and a preset the user saved among the factory's untouched; then the same for the current user alone
 # (/CurrentUser): the per-user folders, the entry under HKCU, none under HKLM, and the
-# prefix as it was after its uninstall. Needs a display (run it under xvfb-run).
+# prefix as it was after its uninstall. Needs a display (run it under scripts/on-virtual-display.sh).
 # Usage: windows_installer_test.sh [BUILD_DIR [WORK_DIR]]
 #        (default build-windows, and BUILD_DIR/package-test for the prefix and packages)
 set -u
@@ -23,7 +23,7 @@ mkdir -p "$work"
 work=$(cd "$work" && pwd)
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-version=$(sed -n 's/^project(TheBrummel VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
+version=$("$root/scripts/version.sh")
 
 export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko: the installer needs neither, and fetching them would stall.

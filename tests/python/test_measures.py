@@ -51,6 +51,13 @@ class Loudness(unittest.TestCase):
         self.assertEqual(measures.integrated_loudness(stereo_sine(48000.0, [(2, -75)]), 48000.0), -np.inf)
 
 
+class Decibels(unittest.TestCase):
+    def test_amplitude_ratios(self):
+        # Ten times the amplitude is 20 dB, twice 6.0206 dB (20 log10 2); silence has a floor.
+        for ratio, want in ((1.0, 0.0), (10.0, 20.0), (0.1, -20.0), (2.0, 6.0206), (np.float32(0.5), -6.0206), (0.0, -600.0)):
+            self.assertAlmostEqual(measures.db(ratio), want, places=4, msg=str(ratio))
+
+
 class ErrorToSignal(unittest.TestCase):
     def test_known_ratios(self):
         rng = np.random.default_rng(3)

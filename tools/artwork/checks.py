@@ -6,33 +6,36 @@ mask can reach and fail loudly when a drawing change has put shading, a
 border or a fringe there.
 """
 import math
+from typing import Callable, Dict, List
 
 import numpy as np
+from PIL import Image
 
 from . import depth
 from . import eq
 from . import geometry as geo
 from . import look
 from . import shapes
+from .arrays import Mask, Pixels
 from .raster import Layer
 
 FACE = np.array(look.FACE)
 
 
-def _rgba(img):
+def _rgba(img: Image.Image) -> Pixels:
     return np.asarray(img.convert("RGBA")).astype(int)
 
 
-def _is_face(px):
+def _is_face(px: Pixels) -> Mask:
     return np.all(px[..., :3] == FACE, axis=-1) & (px[..., 3] == 255)
 
 
-def _is_orange(px):
+def _is_orange(px: Pixels) -> Mask:
     # Anything clearly warmer than the greys.
     return (px[..., 0] - px[..., 2] > 40) & (px[..., 3] > 0)
 
 
-def background(img):
+def background(img: Image.Image) -> List[str]:
     """The bar columns, from the highest mask top to the lowest mask bottom."""
     px = _rgba(img)
     L = Layer(img.size, (0, 0) + geo.WINDOW)
@@ -46,7 +49,7 @@ def background(img):
     return problems
 
 
-def depth_ring(img):
+def depth_ring(img: Image.Image) -> List[str]:
     """Between the cap and the slice's outer radius, over the whole travel
     and the slice's rounded end past the maximum, only face or orange."""
     px = _rgba(img)
@@ -75,7 +78,7 @@ def depth_ring(img):
     return problems
 
 
-def eq_arc(img):
+def eq_arc(img: Image.Image) -> List[str]:
     """The annulus the Depth EQ mask covers: face or orange inside it, and
     no orange below the angle the switched-off mask stops at."""
     px = _rgba(img)
@@ -96,7 +99,7 @@ def eq_arc(img):
     return problems
 
 
-CHECKS = {
+CHECKS: Dict[str, Callable[[Image.Image], List[str]]] = {
     "background1": background,
     "Depth_ring": depth_ring,
     "EQ_arc_orange": eq_arc,

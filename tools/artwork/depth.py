@@ -8,10 +8,12 @@ the band lies in a face-coloured groove that is a little longer and wider
 than the slice can ever be, and only outside that groove is the disc dark.
 """
 import numpy as np
+from PIL import Image
 
 from . import geometry as geo
 from . import look
 from . import shapes as sh
+from .arrays import Field
 from .lettering import SANS_BOLD, text
 from .raster import Layer
 
@@ -27,7 +29,7 @@ GROOVE_MARGIN = 5.5
 END_LENGTH = 5.0
 
 
-def band_field(X, Y):
+def band_field(X: Field, Y: Field) -> Field:
     ring = sh.ring(X, Y, CX, CY, BAND_IN, BAND_OUT)
     body = sh.intersect(ring, sh.sector(X, Y, CX, CY, geo.DEPTH_START, geo.DEPTH_END))
     start = sh.end_cap(X, Y, CX, CY, geo.DEPTH_START, BAND_IN, BAND_OUT, END_LENGTH, clockwise=False)
@@ -49,11 +51,11 @@ def band_field(X, Y):
     return sh.union(body, start)
 
 
-def groove_field(X, Y):
+def groove_field(X: Field, Y: Field) -> Field:
     ring = sh.ring(X, Y, CX, CY, GROOVE_IN, GROOVE_OUT)
     body = sh.intersect(ring, sh.sector(X, Y, CX, CY, geo.DEPTH_START, geo.DEPTH_END))
 
-    def end(a, reach, clockwise):
+    def end(a: float, reach: float, clockwise: bool) -> Field:
         # A rounded rectangle in the frame of the end line, reaching `reach`
         # past it with 5.5 px corners: at the far end that still
         # covers the rounded end the slice has at the knob's maximum
@@ -72,7 +74,7 @@ def groove_field(X, Y):
                     end(geo.DEPTH_END, GROOVE_MARGIN, True))
 
 
-def ring_image():
+def ring_image() -> Image.Image:
     L = Layer((1084, 1084), (0, 0, 271, 271))
     X, Y = L.X, L.Y
     disc = sh.circle(X, Y, CX, CY, DISC_R)
@@ -88,9 +90,9 @@ def ring_image():
 
     # Scale ticks on the rim, outside anything the value slice can touch.
     for k in range(11):
-        a = geo.DEPTH_START + k / 10.0 * (geo.DEPTH_END - geo.DEPTH_START)
-        along = sh.beyond_line(X, Y, CX, CY, a)
-        dx, dy = sh.direction(a)
+        tick_angle = geo.DEPTH_START + k / 10.0 * (geo.DEPTH_END - geo.DEPTH_START)
+        along = sh.beyond_line(X, Y, CX, CY, tick_angle)
+        dx, dy = sh.direction(tick_angle)
         t = (X - CX) * dx + (Y - CY) * dy
         major = k in (0, 5, 10)
         half = 0.55 if major else 0.4
@@ -119,7 +121,7 @@ def ring_image():
     return L.image()
 
 
-def cap_image():
+def cap_image() -> Image.Image:
     size = 204.0
     L = Layer((825, 825), (0, 0, size, size))
     X, Y = L.X, L.Y

@@ -10,10 +10,12 @@ hair inside it (no orange fringe survives the mask), and the dark border lies
 wholly outside it.
 """
 import numpy as np
+from PIL import Image
 
 from . import geometry as geo
 from . import look
 from . import shapes as sh
+from .arrays import Field
 from .lettering import SANS_BOLD, text
 from .raster import Layer
 
@@ -29,12 +31,12 @@ BORDER = 7.0
 CORNER = 5.0
 
 
-def _annular(X, Y, r_in, r_out, a_from, a_to):
+def _annular(X: Field, Y: Field, r_in: float, r_out: float, a_from: float, a_to: float) -> Field:
     return sh.intersect_exact(sh.ring(X, Y, CX, CY, r_in, r_out),
                               sh.wedge(X, Y, CX, CY, a_from, a_to))
 
 
-def band_field(X, Y):
+def band_field(X: Field, Y: Field) -> Field:
     """The orange: two pixels inside the area the mask covers, so no
     anti-aliased fringe survives it, with its lower end given the rounded
     corners the mask gives its upper end."""
@@ -47,7 +49,7 @@ def band_field(X, Y):
     return np.maximum(band, sh.wedge(X, Y, CX, CY, TOP + inset / R_OUT, lo))
 
 
-def arc_image():
+def arc_image() -> Image.Image:
     x, y, w, h = geo.EQ_ARC_DRAWN
     L = Layer((2420, 2372), (x, y, w, h))
     X, Y = L.X, L.Y
@@ -70,9 +72,9 @@ def arc_image():
 
     # Value ticks on the inner border, beside the captions in the panel.
     for v in (1, 2, 3, 4):
-        a = geo.eq_value_angle(v)
-        across = np.abs(sh.beyond_line(X, Y, CX, CY, a))
-        dx, dy = sh.direction(a)
+        tick_angle = geo.eq_value_angle(v)
+        across = np.abs(sh.beyond_line(X, Y, CX, CY, tick_angle))
+        dx, dy = sh.direction(tick_angle)
         t = (X - CX) * dx + (Y - CY) * dy
         tick = np.maximum(across - 0.5, np.maximum((R_IN - 5.8) - t, t - (R_IN - 1.6)))
         L.paint(L.cover(tick), (196, 196, 206), 0.75)
@@ -95,7 +97,7 @@ def arc_image():
     return L.image()
 
 
-def _button(png, design, lit):
+def _button(png: int, design: float, lit: bool) -> Image.Image:
     L = Layer((png, png), (0, 0, design, design))
     X, Y = L.X, L.Y
     c = 0.5 * design
@@ -118,11 +120,11 @@ def _button(png, design, lit):
     return L.image()
 
 
-def button_on_image():
+def button_on_image() -> Image.Image:
     # Drawn 72 x 72 centred on the 64 x 64 switch and clipped to it, so the
     # button itself matches the off image and only the glow has more room.
     return _button(290, 72.0, lit=True)
 
 
-def button_off_image():
+def button_off_image() -> Image.Image:
     return _button(258, 64.0, lit=False)

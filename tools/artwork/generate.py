@@ -9,7 +9,9 @@ import argparse
 import os
 import sys
 import time
+from typing import Callable, Dict, List, Tuple
 
+from PIL import Image
 
 from . import brand
 from . import checks
@@ -19,12 +21,13 @@ from . import io_column
 from . import overlays
 from . import panel
 from . import pills
+from .arrays import Size
 
 DEFAULT_OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                            "resources", "images")
 
 # File name (the resource name without _png) -> (PNG size the editor expects, painter).
-IMAGES = {
+IMAGES: Dict[str, Tuple[Size, Callable[[], Image.Image]]] = {
     "background1": ((2892, 1932), panel.background_image),
     "IO_icon": ((226, 226), io_column.thumb_image),
     "IO_bar": ((16, 1226), io_column.bar_image),
@@ -46,7 +49,7 @@ IMAGES = {
 }
 
 
-def main():
+def main() -> None:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", default=DEFAULT_OUT)
     ap.add_argument("--only", nargs="*", help="file names without .png")
@@ -58,7 +61,7 @@ def main():
         ap.error("unknown image: " + ", ".join(unknown))
     os.makedirs(args.out, exist_ok=True)
     total = time.time()
-    problems = []
+    problems: List[str] = []
     for name in names:
         size, painter = IMAGES[name]
         start = time.time()

@@ -5,6 +5,7 @@ inside each segment), collected so the artwork lines up with the controls
 drawn over it. Change them only together with the editor.
 """
 import math
+from typing import Tuple
 
 WINDOW = (720, 480)
 
@@ -54,11 +55,11 @@ INFO_PANEL = (226, 150, 269, 180)
 MANUAL_LINK = (338, 268, 45, 12)
 
 
-def eq_value_angle(value):
+def eq_value_angle(value: float) -> float:
     """Rotary angle of a Depth EQ value (1..4) on the arc."""
     p = (value - 1.0) / 3.0
     return EQ_START + p * (EQ_END - EQ_START)
 
 
-def eq_to_window(x, y):
+def eq_to_window(x: float, y: float) -> Tuple[float, float]:
     return x + EQ_SLIDER[0], y + EQ_SLIDER[1]

@@ -10,6 +10,7 @@ import argparse
 import os
 
 import numpy as np
+from PIL import Image
 
 from . import depth
 from . import geometry as geo
@@ -27,7 +28,7 @@ MARGIN = 14.5
 SPAN = 271.0 + 2 * MARGIN
 
 
-def icon_image(n):
+def icon_image(n: int) -> Image.Image:
     L = Layer((n, n), (-MARGIN, -MARGIN, SPAN, SPAN))
     X, Y = L.X, L.Y
     c = depth.CX
@@ -82,7 +83,7 @@ def icon_image(n):
     return L.image()
 
 
-def main():
+def main() -> None:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", default=DEFAULT_OUT)
     args = ap.parse_args()

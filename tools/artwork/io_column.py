@@ -1,12 +1,14 @@
 """The input/output column: gain slider thumb, level bar and link switch."""
 import numpy as np
+from PIL import Image
 
 from . import look
 from . import shapes as sh
+from .arrays import Field, Point, Size
 from .raster import Layer
 
 
-def thumb_image():
+def thumb_image() -> Image.Image:
     # Drawn 56 x 56; the editor writes the gain in white across the middle.
     L = Layer((226, 226), (0, 0, 56, 56))
     X, Y = L.X, L.Y
@@ -31,7 +33,7 @@ def thumb_image():
     return L.image()
 
 
-def bar_image():
+def bar_image() -> Image.Image:
     # Drawn 4 x 306 at the top of each slot; the meter hides its upper part.
     L = Layer((16, 1226), (0, 0, 4, 306.5))
     X, Y = L.X, L.Y
@@ -44,7 +46,7 @@ def bar_image():
     return L.image()
 
 
-def _arrow(X, Y, x, y_tip, y_tail, up):
+def _arrow(X: Field, Y: Field, x: float, y_tip: float, y_tail: float, up: bool) -> Field:
     """An arrow with a head 6.4 wide and a 1.8 wide stem."""
     s = 1.0 if up else -1.0
     head_len = 5.2
@@ -55,7 +57,7 @@ def _arrow(X, Y, x, y_tip, y_tail, up):
     return sh.union(head, stem)
 
 
-def _link(png, design, lit):
+def _link(png: Size, design: Point, lit: bool) -> Image.Image:
     dw, dh = design
     L = Layer(png, (0, 0, dw, dh))
     X, Y = L.X, L.Y
@@ -76,9 +78,9 @@ def _link(png, design, lit):
     return L.image()
 
 
-def link_on_image():
+def link_on_image() -> Image.Image:
     return _link((146, 196), (36.0, 49.0), lit=True)
 
 
-def link_off_image():
+def link_off_image() -> Image.Image:
     return _link((130, 180), (32.0, 45.0), lit=False)

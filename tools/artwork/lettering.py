@@ -6,9 +6,13 @@ captions. Glyphs are placed one by one so the spaced capitals of the brand
 get an exact tracking; kerning does not matter for capitals of this face.
 """
 import os
+from typing import Dict, Tuple
 
 import numpy as np
 from PIL import Image, ImageDraw, ImageFont
+
+from .arrays import Field
+from .raster import Layer
 
 FONT_DIR = "/usr/share/fonts/truetype/dejavu"
 SANS = os.path.join(FONT_DIR, "DejaVuSans.ttf")
@@ -17,17 +21,17 @@ SANS_LIGHT = os.path.join(FONT_DIR, "DejaVuSans-ExtraLight.ttf")
 
 SUPERSAMPLE = 2
 
-_fonts = {}
+_fonts: Dict[Tuple[str, int], ImageFont.FreeTypeFont] = {}
 
 
-def _font(path, px):
+def _font(path: str, px: int) -> ImageFont.FreeTypeFont:
     key = (path, px)
     if key not in _fonts:
         _fonts[key] = ImageFont.truetype(path, px)
     return _fonts[key]
 
 
-def measure(layer, text, font, size, tracking=0.0):
+def measure(layer: Layer, text: str, font: str, size: float, tracking: float = 0.0) -> float:
     """Width of the text in design units (tracking is extra space between letters)."""
     px = max(1, int(round(size * layer.sy * SUPERSAMPLE)))
     f = _font(font, px)
@@ -36,14 +40,15 @@ def measure(layer, text, font, size, tracking=0.0):
     return adv + tracking * (len(text) - 1)
 
 
-def cap_height(layer, font, size):
+def cap_height(layer: Layer, font: str, size: float) -> float:
     px = max(1, int(round(size * layer.sy * SUPERSAMPLE)))
     f = _font(font, px)
     top = f.getbbox("H", anchor="ls")[1]
     return -top / (layer.sy * SUPERSAMPLE)
 
 
-def text(layer, s, font, size, x, y, tracking=0.0, align="center", anchor="caps"):
+def text(layer: Layer, s: str, font: str, size: float, x: float, y: float, tracking: float = 0.0,
+         align: str = "center", anchor: str = "caps") -> Field:
     """Coverage mask of the text s.
 
     size is the font size in design units. (x, y) is the reference point:

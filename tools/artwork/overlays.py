@@ -1,6 +1,7 @@
 """The two images that cover the window: the bypass cover and the
 information panel."""
 import numpy as np
+from PIL import Image
 
 from . import brand
 from . import geometry as geo
@@ -10,7 +11,7 @@ from .lettering import SANS, SANS_BOLD, SANS_LIGHT, measure, text
 from .raster import Layer
 
 
-def bypass_cover_image():
+def bypass_cover_image() -> Image.Image:
     L = Layer((2880, 1920), (0, 0, 720, 480))
     # 80 % near-black: the editor stays visible underneath, clearly asleep.
     L.fill_all((12, 12, 12), 0.8)
@@ -28,7 +29,7 @@ def bypass_cover_image():
     return L.image()
 
 
-def info_panel_image():
+def info_panel_image() -> Image.Image:
     _, _, w, h = geo.INFO_PANEL
     L = Layer((1078, 720), (0, 0, w, h))
     X, Y = L.X, L.Y

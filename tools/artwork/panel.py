@@ -9,6 +9,7 @@ within two pixels of the slot's top and bottom.
 import math
 
 import numpy as np
+from PIL import Image
 
 from . import geometry as geo
 from . import look
@@ -19,7 +20,7 @@ from .raster import Layer
 FRAME = 9.0
 
 
-def _frame(L):
+def _frame(L: Layer) -> None:
     X, Y = L.X, L.Y
     W, H = geo.WINDOW
     L.fill_all(look.OUTSIDE)
@@ -38,7 +39,7 @@ def _frame(L):
     L.paint(L.cover(face), look.FACE)
 
 
-def _title(L):
+def _title(L: Layer) -> None:
     cx, cy = 0.5 * geo.WINDOW[0], 43.0
     m = text(L, "THE BRUMMEL", SANS_BOLD, 19.0, cx, cy, tracking=7.5)
     # Engraved: a dark shadow just above, a soft lift below.
@@ -46,7 +47,7 @@ def _title(L):
     look.gold_text(L, m, shadow=0.5, shadow_blur=1.0, shadow_dy=1.2)
 
 
-def _slot(L, x, y, w, h):
+def _slot(L: Layer, x: float, y: float, w: float, h: float) -> None:
     X, Y = L.X, L.Y
     slot = sh.rounded_rect(X, Y, x, y, w, h, 4.0)
     # Outside the slot: a soft dark halo into the face above and at the
@@ -67,23 +68,20 @@ def _slot(L, x, y, w, h):
     L.paint(inner * L.cover(slot), (8, 8, 10), 0.45 + 0.25 * top)
 
 
-def _meter_ticks(L):
+def _meter_ticks(L: Layer) -> None:
     # dB ticks on the outer side of each slot, on the meter's own scale.
     X, Y = L.X, L.Y
     for db in (0, -6, -12, -18, -24, -36, -48, -60):
         y = geo.BAR_TOP + (-db) * 309.0 / 60.0
         major = db in (0, -12, -24, -36, -48, -60)
         length = 4.0 if major else 2.5
-        for x_right, x_left in ((geo.SLOTS[0][0] - 3.0, None), (None, geo.SLOTS[1][0] + geo.SLOTS[1][2] + 3.0)):
-            if x_right is not None:
-                x0 = x_right - length
-            else:
-                x0 = x_left
+        # Left of the input slot, right of the output slot.
+        for x0 in (geo.SLOTS[0][0] - 3.0 - length, geo.SLOTS[1][0] + geo.SLOTS[1][2] + 3.0):
             tick = sh.rounded_rect(X, Y, x0, y - 0.45, length, 0.9, 0.45)
             L.paint(L.cover(tick), look.CAPTION, 0.55 if major else 0.35)
 
 
-def _captions(L):
+def _captions(L: Layer) -> None:
     for word, x, y in geo.SLOT_CAPTIONS:
         L.paint(text(L, word, SANS_BOLD, 9.0, x, y, tracking=1.8), look.CAPTION)
     for word, x, y in geo.DEPTH_CAPTIONS:
@@ -91,7 +89,7 @@ def _captions(L):
     _eq_captions(L)
 
 
-def _eq_captions(L):
+def _eq_captions(L: Layer) -> None:
     """HF, HM, LM, LF beside the arc, each level with the spot where its
     value sits on the band's inner edge and set off from the curved border."""
     cx, cy = geo.eq_to_window(*geo.EQ_CENTRE)
@@ -104,7 +102,7 @@ def _eq_captions(L):
                 look.CAPTION)
 
 
-def _dividers(L):
+def _dividers(L: Layer) -> None:
     # Two engraved lines that part the three columns.
     X, Y = L.X, L.Y
     for x in (199.0, 529.0):
@@ -114,7 +112,7 @@ def _dividers(L):
             L.paint(L.cover(line) * fade, colour, alpha)
 
 
-def background_image():
+def background_image() -> Image.Image:
     L = Layer((2892, 1932), (0, 0) + geo.WINDOW)
     _frame(L)
     _dividers(L)

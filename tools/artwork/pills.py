@@ -6,8 +6,11 @@ spot, so the pill is 220 x 54 PNG pixels in both and pressing only drops the
 shadow and darkens it. Sizes below are in PNG pixels for that reason and
 converted to each layer's design units.
 """
+from PIL import Image
+
 from . import look
 from . import shapes as sh
+from .arrays import Point, Size
 from .lettering import SANS, measure, text
 from .raster import Layer
 
@@ -15,7 +18,7 @@ PILL = (220.0, 54.0)
 TEXT_PX = 31.0
 
 
-def _pill(L, pressed):
+def _pill(L: Layer, pressed: bool) -> Point:
     X, Y = L.X, L.Y
     w, h = PILL[0] / L.sx, PILL[1] / L.sy
     cx = L.X[0, 0] - 0.5 / L.sx + 0.5 * L.w / L.sx
@@ -37,7 +40,7 @@ def _pill(L, pressed):
     return cx, cy
 
 
-def _caption(L, cx, cy, word, triangle, pressed):
+def _caption(L: Layer, cx: float, cy: float, word: str, triangle: bool, pressed: bool) -> None:
     size = TEXT_PX / L.sy
     colour = (200, 200, 208) if pressed else look.TEXT
     gap, tri_w, tri_h = 3.2, 5.0, 2.9
@@ -54,24 +57,24 @@ def _caption(L, cx, cy, word, triangle, pressed):
     L.paint(t, colour)
 
 
-def _image(png, design, word, triangle, pressed):
+def _image(png: Size, design: Point, word: str, triangle: bool, pressed: bool) -> Image.Image:
     L = Layer(png, (0, 0) + design)
     cx, cy = _pill(L, pressed)
     _caption(L, cx, cy, word, triangle, pressed)
     return L.image()
 
 
-def bypass_image():
+def bypass_image() -> Image.Image:
     return _image((312, 146), (78.0, 36.0), "Bypass", False, False)
 
 
-def bypass_down_image():
+def bypass_down_image() -> Image.Image:
     return _image((220, 54), (55.0, 13.0), "Bypass", False, True)
 
 
-def preset_image():
+def preset_image() -> Image.Image:
     return _image((312, 146), (78.0, 36.0), "Presets", True, False)
 
 
-def preset_down_image():
+def preset_down_image() -> Image.Image:
     return _image((220, 54), (55.0, 13.0), "Presets", True, True)

@@ -11,12 +11,13 @@ plug-in too. --zoom 2 draws as a HiDPI screen would.
 import argparse
 import math
 import os
+from typing import Dict, List, Optional, Sequence
 
 from PIL import Image, ImageDraw, ImageFont
 
-
 from . import geometry as geo
 from . import look
+from .arrays import Colour, Point, Rect
 
 IMAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "images")
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -24,20 +25,20 @@ MASK_SUPERSAMPLE = 4
 
 
 class Window:
-    def __init__(self, zoom, images):
+    def __init__(self, zoom: int, images: str) -> None:
         self.z = zoom
         self.images = images
         self.canvas = Image.new("RGBA", (720 * zoom, 480 * zoom), look.FACE + (255,))
-        self._cache = {}
+        self._cache: Dict[str, Image.Image] = {}
 
-    def held(self, name):
+    def held(self, name: str) -> Image.Image:
         # The editor keeps every image at half its PNG size.
         if name not in self._cache:
             img = Image.open(os.path.join(self.images, name + ".png")).convert("RGBA")
             self._cache[name] = img.resize((img.width // 2, img.height // 2), Image.LANCZOS)
         return self._cache[name]
 
-    def _composite(self, layer, clip):
+    def _composite(self, layer: Image.Image, clip: Optional[Rect]) -> None:
         if clip is not None:
             cx, cy, cw, ch = [int(round(v * self.z)) for v in clip]
             keep = Image.new("L", layer.size, 0)
@@ -46,7 +47,7 @@ class Window:
             layer.putalpha(alpha)
         self.canvas = Image.alpha_composite(self.canvas, layer)
 
-    def draw(self, name, rect, clip=None):
+    def draw(self, name: str, rect: Rect, clip: Optional[Rect] = None) -> None:
         x, y, w, h = rect
         z = self.z
         img = self.held(name).resize((max(1, int(w * z)), max(1, int(h * z))), Image.LANCZOS)
@@ -54,7 +55,7 @@ class Window:
         layer.paste(img, (int(x * z), int(y * z)))
         self._composite(layer, clip)
 
-    def draw_centred(self, name, box, clip=None):
+    def draw_centred(self, name: str, box: Rect, clip: Optional[Rect] = None) -> None:
         """Draws a held image at a quarter of its PNG size centred in box,
         with the integer halvings of the editor's button code."""
         bx, by, bw, bh = box
@@ -62,7 +63,7 @@ class Window:
         w, h = img.width // 2, img.height // 2
         self.draw(name, (bx + bw // 2 - w // 2, by + bh // 2 - h // 2, w, h), clip)
 
-    def fill_path(self, points, colour, clip=None):
+    def fill_path(self, points: Sequence[Point], colour: Colour, clip: Optional[Rect] = None) -> None:
         s = self.z * MASK_SUPERSAMPLE
         m = Image.new("L", (self.canvas.width * MASK_SUPERSAMPLE, self.canvas.height * MASK_SUPERSAMPLE), 0)
         ImageDraw.Draw(m).polygon([(px * s, py * s) for px, py in points], fill=255)
@@ -71,7 +72,7 @@ class Window:
         layer.putalpha(m)
         self._composite(layer, clip)
 
-    def text(self, s, rect, colour, height):
+    def text(self, s: str, rect: Rect, colour: Colour, height: float) -> None:
         x, y, w, h = rect
         z = self.z
         font = ImageFont.truetype(FONT, int(round(height * z)))
@@ -84,25 +85,25 @@ class Window:
 class Path:
     """Just enough of the framework's path to rebuild the editor's masks."""
 
-    def __init__(self):
-        self.pts = []
+    def __init__(self) -> None:
+        self.pts: List[Point] = []
 
-    def start(self, x, y):
+    def start(self, x: float, y: float) -> None:
         self.pts.append((x, y))
 
-    def line(self, x, y):
+    def line(self, x: float, y: float) -> None:
         self.pts.append((x, y))
 
-    def arc(self, cx, cy, r, a_from, a_to, steps=48):
+    def arc(self, cx: float, cy: float, r: float, a_from: float, a_to: float, steps: int = 48) -> None:
         for i in range(steps + 1):
             a = a_from + (a_to - a_from) * i / steps
             self.pts.append((cx + r * math.sin(a), cy - r * math.cos(a)))
 
-    def shifted(self, dx, dy):
+    def shifted(self, dx: float, dy: float) -> List[Point]:
         return [(x + dx, y + dy) for x, y in self.pts]
 
 
-def bar_mask(x, y, h):
+def bar_mask(x: float, y: float, h: float) -> Path:
     p = Path()
     p.arc(x + 2, y + 1, 2, -math.pi / 2, math.pi / 2)
     p.line(x + 4, y + h)
@@ -110,7 +111,7 @@ def bar_mask(x, y, h):
     return p
 
 
-def depth_slice(angle):
+def depth_slice(angle: float) -> Path:
     c = 135.5
     p = Path()
     p.start(c, c)
@@ -123,10 +124,10 @@ def depth_slice(angle):
     return p
 
 
-def eq_mask(theta):
+def eq_mask(theta: float) -> Path:
     cx, cy = geo.EQ_CENTRE
 
-    def P(r, a):
+    def P(r: float, a: float) -> Point:
         return math.cos(a - 1.5708) * r + cx, math.sin(a - 1.5708) * r + cy
 
     end = geo.EQ_END
@@ -141,7 +142,7 @@ def eq_mask(theta):
     return p
 
 
-def compose(args):
+def compose(args: argparse.Namespace) -> Image.Image:
     w = Window(args.zoom, args.images)
     face = look.FACE
     w.draw("background1", (0, 0, 720, 480))
@@ -204,7 +205,7 @@ def compose(args):
     return w.canvas.convert("RGB")
 
 
-def parser():
+def parser() -> argparse.ArgumentParser:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", default="/tmp/brummel_preview.png")
     ap.add_argument("--images", default=IMAGES)
@@ -225,7 +226,7 @@ def parser():
     return ap
 
 
-def main():
+def main() -> None:
     args = parser().parse_args()
     compose(args).save(args.out)
     print(args.out)

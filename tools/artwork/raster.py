@@ -7,8 +7,12 @@ hands out the design coordinates of every pixel centre; shapes are then just
 signed distance fields over those coordinates, which gives exact anti-aliasing
 at any scale without supersampling.
 """
+from typing import Optional, Tuple
+
 import numpy as np
 from PIL import Image
+
+from .arrays import Coverage, Field, Paint, Rect, Size
 
 
 class Layer:
@@ -18,7 +22,7 @@ class Layer:
     design: (x, y, width, height) of the area the PNG covers, in on-screen units.
     """
 
-    def __init__(self, png_size, design):
+    def __init__(self, png_size: Size, design: Rect) -> None:
         self.w, self.h = png_size
         x0, y0, dw, dh = design
         self.sx = self.w / dw
@@ -33,24 +37,24 @@ class Layer:
 
     # --- masks -----------------------------------------------------------
 
-    def cover(self, sdf, soft=1.0):
+    def cover(self, sdf: Field, soft: float = 1.0) -> Field:
         """Coverage of the region sdf < 0, with a one-pixel anti-aliased edge.
 
         soft widens the edge (in PNG pixels); 1 is a crisp edge.
         """
         return np.clip(0.5 - sdf * self.scale / soft, 0.0, 1.0)
 
-    def blur(self, mask, sigma):
+    def blur(self, mask: Field, sigma: float) -> Field:
         """Gaussian blur, sigma in design units."""
         return gaussian(mask, sigma * self.scale)
 
-    def shift(self, mask, dx, dy):
+    def shift(self, mask: Field, dx: float, dy: float) -> Field:
         """Moves a mask by (dx, dy) design units, rounded to whole PNG pixels."""
         return shift(mask, int(round(dx * self.sx)), int(round(dy * self.sy)))
 
     # --- painting --------------------------------------------------------
 
-    def paint(self, mask, colour, opacity=1.0):
+    def paint(self, mask: Coverage, colour: Paint, opacity: Coverage = 1.0) -> None:
         """Source-over of colour (RGB 0..255 tuple or (h, w, 3) array) through mask."""
         src_a = np.clip(mask * opacity, 0.0, 1.0)
         if np.ndim(src_a) == 0:
@@ -68,10 +72,10 @@ class Layer:
         self.rgb[box] = col * a[..., None] + self.rgb[box] * inv[..., None]
         self.a[box] = a + self.a[box] * inv
 
-    def fill_all(self, colour, opacity=1.0):
+    def fill_all(self, colour: Paint, opacity: float = 1.0) -> None:
         self.paint(np.ones((self.h, self.w)), colour, opacity)
 
-    def image(self):
+    def image(self) -> Image.Image:
         a = self.a
         safe = np.where(a > 1e-9, a, 1.0)
         rgb = np.where(a[..., None] > 1e-9, self.rgb / safe[..., None], 0.0)
@@ -80,7 +84,7 @@ class Layer:
         return Image.fromarray(out, "RGBA")
 
 
-def gaussian(mask, sigma_px):
+def gaussian(mask: Field, sigma_px: float) -> Field:
     """Separable Gaussian blur in PNG pixels; outside the canvas counts as zero."""
     if sigma_px <= 0:
         return mask
@@ -97,7 +101,7 @@ def gaussian(mask, sigma_px):
     return result
 
 
-def _gaussian_full(mask, sigma_px, r):
+def _gaussian_full(mask: Field, sigma_px: float, r: int) -> Field:
     t = np.arange(-r, r + 1, dtype=np.float64)
     k = np.exp(-0.5 * (t / sigma_px) ** 2)
     k /= k.sum()
@@ -115,7 +119,7 @@ def _gaussian_full(mask, sigma_px, r):
     return np.clip(out, 0.0, None)
 
 
-def _bbox(mask):
+def _bbox(mask: Field) -> Optional[Tuple[slice, slice]]:
     """Slices of the smallest box holding every non-zero value, or None."""
     rows = np.flatnonzero(mask.any(axis=1))
     if len(rows) == 0:
@@ -124,7 +128,7 @@ def _bbox(mask):
     return slice(rows[0], rows[-1] + 1), slice(cols[0], cols[-1] + 1)
 
 
-def shift(mask, dx, dy):
+def shift(mask: Field, dx: int, dy: int) -> Field:
     out = np.zeros_like(mask)
     h, w = mask.shape
     if abs(dx) >= w or abs(dy) >= h:
@@ -137,7 +141,7 @@ def shift(mask, dx, dy):
     return out
 
 
-def _fast_len(n):
+def _fast_len(n: int) -> int:
     # Sizes with only small prime factors keep numpy's FFT fast.
     best = 1 << (n - 1).bit_length()
     for p2 in (1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096):

@@ -28,6 +28,7 @@ import numpy as np
 from scipy.signal.windows import kaiser
 
 from .engine_esr import measure_delay
+from .measures import db
 from .renderer import DEFAULT_RENDERER, Renderer, knob_args
 from .reports import write_report
 from .signals import shaped_noise
@@ -39,10 +40,6 @@ TONE_DBFS, NOISE_DBFS = -20.0, -18.0
 ORDER, PAD, BETA, GUARD_BINS = 17, 4, 20.0, 12
 SETTINGS = knob_args(0.0, 1)  # the defaults, spelt out
 LOW, HIGH = 20.0, 20000.0
-
-
-def db(power_ratio: float) -> float:
-    return 10.0 * np.log10(max(power_ratio, 1e-300))
 
 
 def other_tones(renderer: Renderer, rate: int, f: float) -> List[Tuple[float, float]]:
@@ -61,7 +58,7 @@ def other_tones(renderer: Renderer, rate: int, f: float) -> List[Tuple[float, fl
     worst = []
     for s in spectra:
         k = int(np.argmax(np.where(others, s, 0.0)))
-        worst.append((db((s[k] / s[near].max()) ** 2), float(hz[k])))
+        worst.append((db(s[k] / s[near].max()), float(hz[k])))
     return worst
 
 
@@ -77,7 +74,7 @@ def null(renderer: Renderer, rate: int, seed: int = 18) -> Tuple[float, float]:
     hz = np.fft.rfftfreq(n, 1.0 / rate)
     band = (hz >= LOW) & (hz <= HIGH)
     d, r = np.fft.rfft(y - x, axis=1)[:, band], np.fft.rfft(x, axis=1)[:, band]
-    return db(np.sum(np.abs(d) ** 2) / np.sum(np.abs(r) ** 2)), measure_delay(y, x)
+    return db(np.sqrt(np.sum(np.abs(d) ** 2) / np.sum(np.abs(r) ** 2))), measure_delay(y, x)
 
 
 def report(tones: Dict[int, List[List[Tuple[float, float]]]], nulls: Dict[int, Tuple[float, float]]) -> str:

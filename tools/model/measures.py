@@ -1,5 +1,5 @@
-"""The measures every tool reports with, defined once: error-to-signal ratio
-and BS.1770 loudness. The ESR works on numpy arrays and torch tensors alike,
+"""The measures every tool reports with, defined once: decibels, error-to-signal
+ratio and BS.1770 loudness. The ESR works on numpy arrays and torch tensors alike,
 so the training loss and the reports measure the same thing."""
 from typing import Optional
 
@@ -9,6 +9,11 @@ from scipy.signal import lfilter
 # 1 - 0.85 z^-1: weights the error towards the treble the ear hears best,
 # the usual pre-emphasis for ESR on audio models.
 PRE_EMPHASIS = 0.85
+
+
+def db(amplitude_ratio: float) -> float:
+    """An amplitude ratio in dB; zero, which has none, reads -600 dB."""
+    return 20.0 * float(np.log10(max(float(amplitude_ratio), 1e-30)))
 
 
 def pre_emphasis(x, coeff: float = PRE_EMPHASIS):

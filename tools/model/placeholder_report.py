@@ -8,6 +8,7 @@ import numpy as np
 import torch
 
 from . import signals
+from .measures import db
 from .network import KERNEL
 
 EQS = [0.0, 0.2, 0.4, 0.6, 0.8]
@@ -17,10 +18,6 @@ TAIL = 4096
 MAX_GAIN_DB = 6.0
 MAX_RING_DB = -60.0
 MIN_STEP_DB = -40.0  # smallest difference that still counts as an audible change
-
-
-def db(v):
-    return 20.0 * np.log10(max(float(v), 1e-30))
 
 
 def rms(a):

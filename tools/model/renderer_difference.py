@@ -15,14 +15,11 @@ import numpy as np
 
 from . import material
 from .engine_esr import to_host
+from .measures import db
 from .renderer import Renderer, knob_args
 from .reports import DEPTHS, DEPTH_EQS, table, write_report
 
 HOST = {"low-rate": (96000, 48000), "high-rate": (192000, 96000)}
-
-
-def db(x: float) -> float:
-    return 20.0 * np.log10(max(x, 1e-30))
 
 
 def decibels(v: float) -> str:
