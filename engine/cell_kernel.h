@@ -126,22 +126,45 @@ inline __attribute__ ((always_inline)) void outputSums (v8 first, v8 second, v8 
 // this shape, so its broadcasts are written for that instruction set: the compiler builds
 // a broadcast of a variable lane by lane there, and rebuilds constant index vectors at
 // every step.
+//
+// Clang checks each call's vector arguments against the instruction sets of both
+// functions as written, inlined or not, and refuses a 512-bit vector handed from an
+// AVX-512 function to one built for the baseline, as the shared helpers above are. With
+// Clang the shape's members are built as those helpers are, and get AVX-512 where runWide
+// inlines them; their broadcasts are plain shuffles, which Clang turns into one permute
+// each. GCC's code is as above.
 
 #if BRUMMEL_HAS_AVX512_COPY
+#if defined(__clang__)
+#define BRUMMEL_WIDE_MEMBER
+#else
+#define BRUMMEL_WIDE_MEMBER BRUMMEL_AVX512
+#endif
+
 struct Wide
 {
     v16 h;
-    v16 w0, w1;          // output weights of channels 0 and 1
+    v16 w0, w1; // output weights of channels 0 and 1
+#if ! defined(__clang__)
     __m512i unit[units]; // index vectors: unit k in every lane
+#endif
 
     template <typename Weights>
-    BRUMMEL_AVX512 inline __attribute__ ((always_inline)) void step (const Weights& w, float x0, float x1, float& y0, float& y1)
+    BRUMMEL_WIDE_MEMBER inline __attribute__ ((always_inline)) void step (const Weights& w, float x0, float x1, float& y0,
+                                                                          float& y1)
     {
         v16 b[units];
+#if defined(__clang__)
+        for (int k = 0; k < units; ++k)
+            b[k] = splat<v16> (h[k]);
+
+        const v16 s0 = splat<v16> (x0), s1 = splat<v16> (x1);
+#else
         for (int k = 0; k < units; ++k)
             b[k] = (v16) _mm512_permutexvar_ps (unit[k], (__m512) h);
 
         const v16 s0 = (v16) _mm512_broadcastss_ps (_mm_set_ss (x0)), s1 = (v16) _mm512_broadcastss_ps (_mm_set_ss (x1));
+#endif
         auto input = [&] (int gate) { return s0 * w.template get<v16> (at (0, gate)) + s1 * w.template get<v16> (at (1, gate)); };
         auto column = [&w] (int gate) { return [&w, gate] (int row) { return w.template get<v16> (at (row, gate)); }; };
 
@@ -159,12 +182,13 @@ struct Wide
                     __builtin_shufflevector (p0, p1, 8, 9, 10, 11, 24, 25, 26, 27), y0, y1);
     }
 
-    BRUMMEL_AVX512 void load (const RecurrentCell::State& s)
+    BRUMMEL_WIDE_MEMBER void load (const RecurrentCell::State& s)
     {
         h = vector_ops::load<v16> (s.h);
         w0 = vector_ops::load<v16> (s.w[0]);
         w1 = vector_ops::load<v16> (s.w[1]);
 
+#if ! defined(__clang__)
         // Opaque to the optimiser, so they stay loaded rather than rebuilt.
         for (int k = 0; k < units; ++k)
         {
@@ -172,16 +196,19 @@ struct Wide
             asm(""
                 : "+v"(unit[k]));
         }
+#endif
     }
 
     // The padding lanes never reach units 0 … 11; they are left at zero in the state.
-    BRUMMEL_AVX512 void save (RecurrentCell::State& s) const
+    BRUMMEL_WIDE_MEMBER void save (RecurrentCell::State& s) const
     {
         store (s.h, h);
         for (int k = units; k < 16; ++k)
             s.h[k] = 0.0f;
     }
 };
+
+#undef BRUMMEL_WIDE_MEMBER
 #endif
 
 // ---- 8 lanes: units 0 … 7 of each gate in one vector, units 8 … 11 of the reset and

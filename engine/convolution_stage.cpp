@@ -140,7 +140,7 @@ float* InputConvolution::Stage::allocate (int n)
     return p;
 }
 
-void InputConvolution::Stage::setKernel (const float* kernel, int kernelLength)
+void InputConvolution::Stage::setKernel (const float* kernel, int wholeLength)
 {
     float* padded = fftwf_alloc_real ((size_t) (2 * partitionSize));
 
@@ -151,7 +151,7 @@ void InputConvolution::Stage::setKernel (const float* kernel, int kernelLength)
         std::fill (padded, padded + 2 * partitionSize, 0.0f);
         const int start = (firstPartition + j) * partitionSize;
 
-        for (int m = 0; m < partitionSize && start + m < kernelLength; ++m)
+        for (int m = 0; m < partitionSize && start + m < wholeLength; ++m)
             padded[m] = kernel[start + m] / (float) (8 * partitionSize);
 
         transform.forward (padded, kernelSpectra + 16 * j, 16 * partitionCount,
