@@ -5,7 +5,8 @@
 // with 8-lane vectors and the last four units of the reset and update gates sharing one
 // (the AVX2 and baseline copies). Every weight column and every unit goes through the
 // same operations in the same order in both, and nothing is fused (the library is built
-// without floating-point contraction), so all copies give bit-identical results.
+// without floating-point contraction), so all copies give bit-identical results. Every
+// function here that takes or returns a vector is inlined (kernel_dispatch.h).
 
 #include "engine/activation.h"
 #include "engine/cell.h"
@@ -45,7 +46,7 @@ struct FixedWeights
     const float* w;
 
     template <typename V>
-    V get (int offset) const
+    BRUMMEL_VECTOR_INLINE V get (int offset) const
     {
         return load<V> (w + offset);
     }
@@ -59,7 +60,7 @@ struct GlidingWeights
     float i;
 
     template <typename V>
-    V get (int offset) const
+    BRUMMEL_VECTOR_INLINE V get (int offset) const
     {
         return splat<V> (i) * load<V> (d + offset) + load<V> (a + offset);
     }
@@ -165,8 +166,8 @@ struct Wide
 
         const v16 s0 = (v16) _mm512_broadcastss_ps (_mm_set_ss (x0)), s1 = (v16) _mm512_broadcastss_ps (_mm_set_ss (x1));
 #endif
-        auto input = [&] (int gate) { return s0 * w.template get<v16> (at (0, gate)) + s1 * w.template get<v16> (at (1, gate)); };
-        auto column = [&w] (int gate) { return [&w, gate] (int row) { return w.template get<v16> (at (row, gate)); }; };
+        auto input = [&] (int gate) BRUMMEL_VECTOR_INLINE { return s0 * w.template get<v16> (at (0, gate)) + s1 * w.template get<v16> (at (1, gate)); };
+        auto column = [&w] (int gate) { return [&w, gate] (int row) BRUMMEL_VECTOR_INLINE { return w.template get<v16> (at (row, gate)); }; };
 
         const v16 reset = gateSum (b, column (resetGate), input (resetGate));
         const v16 updateSum = gateSum (b, column (updateGate), input (updateGate));
@@ -257,10 +258,10 @@ struct Narrow
         }
 
         const v8 s0 = splat<v8> (x0), s1 = splat<v8> (x1);
-        auto input = [&] (int gate) { return s0 * w.template get<v8> (at (0, gate)) + s1 * w.template get<v8> (at (1, gate)); };
-        auto column = [&w] (int gate) { return [&w, gate] (int row) { return w.template get<v8> (at (row, gate)); }; };
-        auto tail = [&w] (int row) { return w.template get<v8> (at (row, tailGate)); };
-        auto candidateTail = [&w] (int row) { return w.template get<v4> (at (row, candidateGate + 8)); };
+        auto input = [&] (int gate) BRUMMEL_VECTOR_INLINE { return s0 * w.template get<v8> (at (0, gate)) + s1 * w.template get<v8> (at (1, gate)); };
+        auto column = [&w] (int gate) { return [&w, gate] (int row) BRUMMEL_VECTOR_INLINE { return w.template get<v8> (at (row, gate)); }; };
+        auto tail = [&w] (int row) BRUMMEL_VECTOR_INLINE { return w.template get<v8> (at (row, tailGate)); };
+        auto candidateTail = [&w] (int row) BRUMMEL_VECTOR_INLINE { return w.template get<v4> (at (row, candidateGate + 8)); };
         const v8 inputTail = s0 * tail (0) + s1 * tail (1);
         const v4 inputCandidateTail = low (s0) * candidateTail (0) + low (s1) * candidateTail (1);
 
