@@ -5,7 +5,8 @@
 // with 8-lane vectors and the last four units of the reset and update gates sharing one
 // (the AVX2 and baseline copies). Every weight column and every unit goes through the
 // same operations in the same order in both, and nothing is fused (the library is built
-// without floating-point contraction), so all copies give bit-identical results.
+// without floating-point contraction), so all copies give bit-identical results. Every
+// function here that takes or returns a vector is inlined (kernel_dispatch.h).
 
 #include "engine/activation.h"
 #include "engine/cell.h"
@@ -45,7 +46,7 @@ struct FixedWeights
     const float* w;
 
     template <typename V>
-    V get (int offset) const
+    BRUMMEL_VECTOR_INLINE V get (int offset) const
     {
         return load<V> (w + offset);
     }
@@ -59,7 +60,7 @@ struct GlidingWeights
     float i;
 
     template <typename V>
-    V get (int offset) const
+    BRUMMEL_VECTOR_INLINE V get (int offset) const
     {
         return splat<V> (i) * load<V> (d + offset) + load<V> (a + offset);
     }
@@ -126,24 +127,47 @@ inline __attribute__ ((always_inline)) void outputSums (v8 first, v8 second, v8 
 // this shape, so its broadcasts are written for that instruction set: the compiler builds
 // a broadcast of a variable lane by lane there, and rebuilds constant index vectors at
 // every step.
+//
+// Clang checks each call's vector arguments against the instruction sets of both
+// functions as written, inlined or not, and refuses a 512-bit vector handed from an
+// AVX-512 function to one built for the baseline, as the shared helpers above are. With
+// Clang the shape's members are built as those helpers are, and get AVX-512 where runWide
+// inlines them; their broadcasts are plain shuffles, which Clang turns into one permute
+// each. GCC's code is as above.
 
 #if BRUMMEL_HAS_AVX512_COPY
+#if defined(__clang__)
+#define BRUMMEL_WIDE_MEMBER
+#else
+#define BRUMMEL_WIDE_MEMBER BRUMMEL_AVX512
+#endif
+
 struct Wide
 {
     v16 h;
-    v16 w0, w1;          // output weights of channels 0 and 1
+    v16 w0, w1; // output weights of channels 0 and 1
+#if ! defined(__clang__)
     __m512i unit[units]; // index vectors: unit k in every lane
+#endif
 
     template <typename Weights>
-    BRUMMEL_AVX512 inline __attribute__ ((always_inline)) void step (const Weights& w, float x0, float x1, float& y0, float& y1)
+    BRUMMEL_WIDE_MEMBER inline __attribute__ ((always_inline)) void step (const Weights& w, float x0, float x1, float& y0,
+                                                                          float& y1)
     {
         v16 b[units];
+#if defined(__clang__)
+        for (int k = 0; k < units; ++k)
+            b[k] = splat<v16> (h[k]);
+
+        const v16 s0 = splat<v16> (x0), s1 = splat<v16> (x1);
+#else
         for (int k = 0; k < units; ++k)
             b[k] = (v16) _mm512_permutexvar_ps (unit[k], (__m512) h);
 
         const v16 s0 = (v16) _mm512_broadcastss_ps (_mm_set_ss (x0)), s1 = (v16) _mm512_broadcastss_ps (_mm_set_ss (x1));
-        auto input = [&] (int gate) { return s0 * w.template get<v16> (at (0, gate)) + s1 * w.template get<v16> (at (1, gate)); };
-        auto column = [&w] (int gate) { return [&w, gate] (int row) { return w.template get<v16> (at (row, gate)); }; };
+#endif
+        auto input = [&] (int gate) BRUMMEL_VECTOR_INLINE { return s0 * w.template get<v16> (at (0, gate)) + s1 * w.template get<v16> (at (1, gate)); };
+        auto column = [&w] (int gate) { return [&w, gate] (int row) BRUMMEL_VECTOR_INLINE { return w.template get<v16> (at (row, gate)); }; };
 
         const v16 reset = gateSum (b, column (resetGate), input (resetGate));
         const v16 updateSum = gateSum (b, column (updateGate), input (updateGate));
@@ -159,12 +183,13 @@ struct Wide
                     __builtin_shufflevector (p0, p1, 8, 9, 10, 11, 24, 25, 26, 27), y0, y1);
     }
 
-    BRUMMEL_AVX512 void load (const RecurrentCell::State& s)
+    BRUMMEL_WIDE_MEMBER void load (const RecurrentCell::State& s)
     {
         h = vector_ops::load<v16> (s.h);
         w0 = vector_ops::load<v16> (s.w[0]);
         w1 = vector_ops::load<v16> (s.w[1]);
 
+#if ! defined(__clang__)
         // Opaque to the optimiser, so they stay loaded rather than rebuilt.
         for (int k = 0; k < units; ++k)
         {
@@ -172,16 +197,19 @@ struct Wide
             asm(""
                 : "+v"(unit[k]));
         }
+#endif
     }
 
     // The padding lanes never reach units 0 … 11; they are left at zero in the state.
-    BRUMMEL_AVX512 void save (RecurrentCell::State& s) const
+    BRUMMEL_WIDE_MEMBER void save (RecurrentCell::State& s) const
     {
         store (s.h, h);
         for (int k = units; k < 16; ++k)
             s.h[k] = 0.0f;
     }
 };
+
+#undef BRUMMEL_WIDE_MEMBER
 #endif
 
 // ---- 8 lanes: units 0 … 7 of each gate in one vector, units 8 … 11 of the reset and
@@ -230,10 +258,10 @@ struct Narrow
         }
 
         const v8 s0 = splat<v8> (x0), s1 = splat<v8> (x1);
-        auto input = [&] (int gate) { return s0 * w.template get<v8> (at (0, gate)) + s1 * w.template get<v8> (at (1, gate)); };
-        auto column = [&w] (int gate) { return [&w, gate] (int row) { return w.template get<v8> (at (row, gate)); }; };
-        auto tail = [&w] (int row) { return w.template get<v8> (at (row, tailGate)); };
-        auto candidateTail = [&w] (int row) { return w.template get<v4> (at (row, candidateGate + 8)); };
+        auto input = [&] (int gate) BRUMMEL_VECTOR_INLINE { return s0 * w.template get<v8> (at (0, gate)) + s1 * w.template get<v8> (at (1, gate)); };
+        auto column = [&w] (int gate) { return [&w, gate] (int row) BRUMMEL_VECTOR_INLINE { return w.template get<v8> (at (row, gate)); }; };
+        auto tail = [&w] (int row) BRUMMEL_VECTOR_INLINE { return w.template get<v8> (at (row, tailGate)); };
+        auto candidateTail = [&w] (int row) BRUMMEL_VECTOR_INLINE { return w.template get<v4> (at (row, candidateGate + 8)); };
         const v8 inputTail = s0 * tail (0) + s1 * tail (1);
         const v4 inputCandidateTail = low (s0) * candidateTail (0) + low (s1) * candidateTail (1);
 

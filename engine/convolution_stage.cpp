@@ -131,16 +131,16 @@ int InputConvolution::Stage::spectraSize (int count) const noexcept
     return (16 * blocks + 2) * count;
 }
 
-float* InputConvolution::Stage::allocate (int n)
+float* InputConvolution::Stage::allocate (int count)
 {
     // From FFTW's allocator, as the plans expect of the transforms' time buffers.
-    auto* p = fftwf_alloc_real ((size_t) n);
-    std::fill (p, p + n, 0.0f);
+    auto* p = fftwf_alloc_real ((size_t) count);
+    std::fill (p, p + count, 0.0f);
     allocations.push_back (p);
     return p;
 }
 
-void InputConvolution::Stage::setKernel (const float* kernel, int kernelLength)
+void InputConvolution::Stage::setKernel (const float* kernel, int wholeLength)
 {
     float* padded = fftwf_alloc_real ((size_t) (2 * partitionSize));
 
@@ -151,7 +151,7 @@ void InputConvolution::Stage::setKernel (const float* kernel, int kernelLength)
         std::fill (padded, padded + 2 * partitionSize, 0.0f);
         const int start = (firstPartition + j) * partitionSize;
 
-        for (int m = 0; m < partitionSize && start + m < kernelLength; ++m)
+        for (int m = 0; m < partitionSize && start + m < wholeLength; ++m)
             padded[m] = kernel[start + m] / (float) (8 * partitionSize);
 
         transform.forward (padded, kernelSpectra + 16 * j, 16 * partitionCount,
@@ -206,7 +206,7 @@ bool InputConvolution::Stage::inStep (int a, int b) const noexcept
     return x.position == y.position && x.newest == y.newest && x.nextReady == y.nextReady;
 }
 
-void InputConvolution::Stage::process (int first, int group, const float* const* in, float* const* out, int n,
+void InputConvolution::Stage::process (int first, int group, const float* const* in, float* const* out, int count,
                                        const float* const* ahead, int aheadCount) noexcept
 {
     for (int g = 0; g < group; ++g)
@@ -215,11 +215,11 @@ void InputConvolution::Stage::process (int first, int group, const float* const*
         const float* tail = ch.result + partitionSize + ch.position;
         float* o = out[g];
 
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < count; ++i)
             o[i] += tail[i];
 
-        std::memcpy (ch.frame + partitionSize + ch.position, in[g], sizeof (float) * (size_t) n);
-        ch.position += n;
+        std::memcpy (ch.frame + partitionSize + ch.position, in[g], sizeof (float) * (size_t) count);
+        ch.position += count;
     }
 
     if (channels[(size_t) first].position == partitionSize)

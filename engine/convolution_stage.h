@@ -21,7 +21,7 @@ public:
     Stage& operator= (const Stage&) = delete;
 
     // Takes the stage's taps from the whole kernel (shorter kernels are zero-padded).
-    void setKernel (const float* kernel, int kernelLength);
+    void setKernel (const float* kernel, int wholeLength);
     void setNumChannels (int numChannels);
     void reset() noexcept;
 

@@ -76,8 +76,21 @@ bool use (Copy copy) noexcept;
 #define BRUMMEL_HAS_AVX512_COPY 0
 #endif
 
-// A kernel's body, inlined into both copies of it.
+// A kernel's body, inlined into both copies of it. So is every function a body calls
+// that takes or returns a vector: the copies pass vectors in different registers, and a
+// vector handed across a real call between functions built for different instruction
+// sets arrives garbled. The compilers' notes on that convention (-Wpsabi) are off for
+// the kernel files, which keep to this rule.
 #define BRUMMEL_KERNEL_BODY inline __attribute__ ((always_inline))
+
+// For the small accessors and lambdas the kernels build their vectors with: GCC inlines
+// them by itself (its objects hold no copy of one), and its code stays as measured;
+// Clang, under the sanitizers, calls some of them.
+#if defined(__clang__)
+#define BRUMMEL_VECTOR_INLINE __attribute__ ((always_inline))
+#else
+#define BRUMMEL_VECTOR_INLINE
+#endif
 
 // Defines a kernel `name` whose body is nameBody (a BRUMMEL_KERNEL_BODY function in an
 // unnamed namespace of the same file): its baseline copy, its AVX2 copy, and the function

@@ -12,11 +12,12 @@ using vector_ops::load;
 using vector_ops::splat;
 using vector_ops::v8;
 
-// Without it the compiler folds a row's load into both channels' multiplies: two loads,
-// and loads are what these loops wait for.
+// Without it GCC folds a row's load into both channels' multiplies: two loads, and loads
+// are what these loops wait for. Clang folds a load with one use only, and refuses a
+// 256-bit register operand in a function built for the baseline, as this one is.
 inline __attribute__ ((always_inline)) void keepInRegister ([[maybe_unused]] v8& a) noexcept
 {
-#if BRUMMEL_HAS_AVX2_COPY
+#if BRUMMEL_HAS_AVX2_COPY && ! defined(__clang__)
     __asm__(""
             : "+x"(a));
 #endif

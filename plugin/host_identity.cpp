@@ -127,8 +127,10 @@ std::vector<HostParameter> hostParameters (juce::AudioProcessor& processor,
     const auto& parameters = processor.getParameters();
 
     for (const auto* parameter : parameters)
-        result.push_back (describe (*parameter, parameter == ownBypass ? juce::String (masterBypassIdentifier)
-                                                                       : identifierOf (*parameter)));
+    {
+        const bool isOwnBypass = ownBypass != nullptr && parameter == ownBypass;
+        result.push_back (describe (*parameter, isOwnBypass ? juce::String (masterBypassIdentifier) : identifierOf (*parameter)));
+    }
 
     if (ownBypass == nullptr)
         result.push_back (describe (hostBypass, masterBypassIdentifier));

@@ -701,6 +701,7 @@ const void* uiExtensionData (const char* uri)
 } // namespace
 
 // The framework's LV2 code makes its processor here.
+juce::AudioProcessor* JUCE_CALLTYPE brummel_lv2_createPluginFilter();
 juce::AudioProcessor* JUCE_CALLTYPE brummel_lv2_createPluginFilter()
 {
     auto* created = createPluginFilter();
@@ -708,7 +709,7 @@ juce::AudioProcessor* JUCE_CALLTYPE brummel_lv2_createPluginFilter()
     return created;
 }
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 {
     static const auto monoUriText = monoUri.toStdString();
     static const LV2_Descriptor stereo { JucePlugin_LV2URI, instantiate<stereoLayout>, connect, activate, run, deactivate, cleanup, extensionData };
@@ -722,7 +723,7 @@ extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t inde
     }
 }
 
-extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
 {
     static const auto uri = uiUri.toStdString();
     static const LV2UI_Descriptor ui { uri.c_str(), instantiateUi, cleanupUi, portEvent, uiExtensionData };

@@ -905,6 +905,7 @@ uint32 PLUGIN_API Factory::release()
 } // namespace
 
 // The framework's VST3 code makes its processor here.
+juce::AudioProcessor* JUCE_CALLTYPE brummel_vst3_createPluginFilter();
 juce::AudioProcessor* JUCE_CALLTYPE brummel_vst3_createPluginFilter()
 {
     lastCreated = createPluginFilter();

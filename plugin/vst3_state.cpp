@@ -122,7 +122,8 @@ std::vector<char> frameworkState (const juce::AudioProcessorValueTreeState& stat
 
     const auto& known = frameworkPrivateData();
     const bool keepPrivate = std::any_of (known.begin(), known.end(), [&] (const std::vector<char>& form) {
-        return form.size() == privateSize && std::memcmp (form.data(), privateData, privateSize) == 0;
+        // memcmp takes no null pointer, even for no bytes, and privateData is null without a tail.
+        return form.size() == privateSize && (privateSize == 0 || std::memcmp (form.data(), privateData, privateSize) == 0);
     });
 
     std::vector<char> result (data, data + blockSize);

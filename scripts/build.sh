@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds everything in ./build (one Release tree, Ninja, ccache).
+# Configures and builds everything in ./build (the release tree of CMakePresets.json:
+# the system compiler, Ninja, ccache).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build --parallel "$jobs" "$@"
+cmake --preset release
+cmake --build --preset release --parallel "$jobs" "$@"

@@ -3,7 +3,16 @@
 #include <cerrno>
 #include <cstddef>
 
-#if defined(_WIN32) && ! defined(__SANITIZE_ADDRESS__)
+// GCC names the sanitizers in macros, Clang 14 only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BRUMMEL_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define BRUMMEL_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
+#if defined(_WIN32) && ! defined(BRUMMEL_SANITIZER_ALLOCATOR)
 #include <cstdint>
 #include <windows.h>
 
@@ -49,7 +58,7 @@ inline void noteAllocation() noexcept
 }
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(BRUMMEL_SANITIZER_ALLOCATOR)
 // The sanitizer's runtime replaces malloc itself, and a second replacement here would
 // hand it blocks it never allocated. It reports every allocation to a hook instead.
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
@@ -118,6 +127,15 @@ void* __libc_calloc (std::size_t, std::size_t);
 void* __libc_realloc (void*, std::size_t);
 void* __libc_memalign (std::size_t, std::size_t);
 void __libc_free (void*);
+
+// The replacements below, declared here: the C library's headers are not included.
+void* malloc (std::size_t);
+void* calloc (std::size_t, std::size_t);
+void* realloc (void*, std::size_t);
+void* memalign (std::size_t, std::size_t);
+void* aligned_alloc (std::size_t, std::size_t);
+int posix_memalign (void**, std::size_t, std::size_t);
+void free (void*);
 }
 
 extern "C"

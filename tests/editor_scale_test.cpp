@@ -143,7 +143,7 @@ TEST_F (EditorScale, TheChosenSizeIsRememberedForEveryNewWindow)
 
     closeEditor();
     VelariAudioProcessor another;
-    std::unique_ptr<juce::AudioProcessorEditor> second (another.createEditorIfNeeded());
+    OpenEditor<> second (another.createEditorIfNeeded());
     EXPECT_EQ (second->getWidth(), 1080);
     EXPECT_EQ (second->getHeight(), 720);
 }
@@ -299,7 +299,7 @@ TEST (EditorScaleAudio, OpeningAndResizingWhileAudioRunsAllocatesNothingAndChang
     // is through.
     for (int round = 0; ! done.load(); ++round)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> base (withEditor.createEditorIfNeeded());
+        OpenEditor<> base (withEditor.createEditorIfNeeded());
         auto& e = dynamic_cast<VelariAudioProcessorEditor&> (*base);
         e.setVisible (true);
 

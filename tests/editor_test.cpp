@@ -672,7 +672,7 @@ TEST (EditorLifecycle, OpeningAndClosingWhileAudioRuns)
 
     for (int round = 0; round < 25; ++round)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        OpenEditor<> editor (processor.createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         editor->setVisible (true);
         render (*editor);

@@ -92,6 +92,20 @@ inline juce::MouseEvent mouseEventFor (juce::Component& c)
                              now, {}, now, 1, false);
 }
 
+// Deletes an editor as the plug-in formats' wrappers do: the processor hears of it first,
+// and no longer hands the editor out.
+struct ClosedAsHostsDo
+{
+    void operator() (juce::AudioProcessorEditor* editor) const
+    {
+        editor->processor.editorBeingDeleted (editor);
+        delete editor;
+    }
+};
+
+template <typename Editor = juce::AudioProcessorEditor>
+using OpenEditor = std::unique_ptr<Editor, ClosedAsHostsDo>;
+
 // A processor with an open editor whose layout has run once.
 struct EditorFixture : public ::testing::Test
 {
@@ -115,6 +129,6 @@ struct EditorFixture : public ::testing::Test
     juce::Image layout() { return render (*editor); }
 
     VelariAudioProcessor processor;
-    std::unique_ptr<VelariAudioProcessorEditor> editor;
+    OpenEditor<VelariAudioProcessorEditor> editor;
 };
 } // namespace editor_test

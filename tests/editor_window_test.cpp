@@ -31,7 +31,7 @@ TEST (EditorShown, AnEditorOnScreenClosesWithoutTouchingWhatItHasDestroyed)
     for (const bool menuOpen : { false, true })
     {
         SCOPED_TRACE (menuOpen ? "menu open" : "menu closed");
-        std::unique_ptr<VelariAudioProcessorEditor> editor (
+        OpenEditor<VelariAudioProcessorEditor> editor (
             dynamic_cast<VelariAudioProcessorEditor*> (processor.createEditorIfNeeded()));
         ASSERT_NE (editor, nullptr);
 

@@ -182,6 +182,8 @@ TEST (Stream, NothingIsAllocatedWhateverTheBlocks)
                 // The counter must see allocations at all, or the check below proves nothing.
                 AllocationCounter probe;
                 std::vector<float> allocated (100);
+                float* volatile escaped = allocated.data(); // or Clang leaves the allocation out
+                (void) escaped;
                 ASSERT_GT (probe.count(), 0u);
             }
 
@@ -246,6 +248,8 @@ TEST (Stream, AfterResetTheStreamIsAFreshInstancesAndNothingIsAllocated)
         {
             AllocationCounter probe;
             std::vector<float> allocated (100);
+            float* volatile escaped = allocated.data(); // or Clang leaves the allocation out
+            (void) escaped;
             ASSERT_GT (probe.count(), 0u);
         }
         AllocationCounter counter;

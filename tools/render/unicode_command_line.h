@@ -25,6 +25,6 @@ public:
     Utf8Console& operator= (const Utf8Console&) = delete;
 
 private:
-    unsigned int previousCodePage = 0;
+    [[maybe_unused]] unsigned int previousCodePage = 0; // used on Windows only
 };
 } // namespace unicode_command_line
