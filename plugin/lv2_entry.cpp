@@ -199,8 +199,8 @@ struct Instance
     // The host's events as the framework and we may read them: both step through a
     // sequence and an object by the sizes they hold. An event that runs past its sequence
     // ends the sequence there (the next one cannot be found), and an object whose
-    // properties run past it is left out, as is a patch:Set whose value is no number,
-    // which the framework would clamp to an end of the range. A sequence with nothing
+    // properties run past it is left out, as is a patch:Set without a value or whose
+    // value is no finite number (see isUnusableSet). A sequence with nothing
     // to leave out is passed as it is; a copy keeps what fits in our buffer.
     const LV2_Atom_Sequence* hostEvents() noexcept
     {
@@ -253,7 +253,7 @@ struct Instance
         return true;
     }
 
-    bool isKept (const LV2_Atom& body) const noexcept { return isWhole (body) && ! isNonFiniteSet (body); }
+    bool isKept (const LV2_Atom& body) const noexcept { return isWhole (body) && ! isUnusableSet (body); }
 
     // Whether an object's properties lie within it (anything else is whole once its
     // event is).
@@ -281,7 +281,10 @@ struct Instance
         return true;
     }
 
-    bool isNonFiniteSet (const LV2_Atom& body) const noexcept
+    // A patch:Set that sets nothing: its value is missing (the framework would read from
+    // a null atom), or no finite number (the framework would clamp it to an end of the
+    // range).
+    bool isUnusableSet (const LV2_Atom& body) const noexcept
     {
         if (body.type != urids.object && body.type != urids.blank)
             return false;
@@ -300,9 +303,10 @@ struct Instance
                 return ! std::isfinite (reinterpret_cast<const LV2_Atom_Float*> (&value)->body);
             if (value.type == urids.doubleType && value.size == sizeof (double))
                 return ! std::isfinite (reinterpret_cast<const LV2_Atom_Double*> (&value)->body);
+            return false;
         }
 
-        return false;
+        return true;
     }
 
     const Layout& layout;

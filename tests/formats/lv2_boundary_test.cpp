@@ -162,6 +162,14 @@ TEST (Lv2Boundary, EventsThatRunPastTheirObjectOrSequenceAreLeftOut)
         { "an object too short for its body", start().event (4, object).put32 (set).finish() },
         { "a time:Position's property past its object", // read by the framework alone
           start().event (8 + 16, object).objectBody (plugin.map (LV2_TIME__Position)).property (plugin.map (LV2_TIME__speed), 4, floatType).finish() },
+        { "a patch:Set of a property without a value", // the framework would read a null atom
+          start()
+              .event (8 + 16 + 8, object)
+              .objectBody (set)
+              .property (plugin.map (LV2_PATCH__property), 4, plugin.map (LV2_ATOM__URID))
+              .put32 (plugin.map (LV2_ATOM__Float))
+              .put32 (0)
+              .finish() },
         { "a property header cut by the end of its object, then a whole event",
           Sequence (plugin).event (16, object).objectBody (set).put32 (value).put32 (0).patchSet ("Depth", 6.0f).finish() },
     };
