@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/input_history.h"
-#include "engine/resampler_kernels.h"
+#include "engine/rate/input_history.h"
+#include "engine/rate/resampler_kernels.h"
 
 #include <algorithm>
 #include <cstddef>

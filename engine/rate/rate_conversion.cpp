@@ -1,6 +1,6 @@
-#include "engine/rate_conversion.h"
+#include "engine/rate/rate_conversion.h"
 
-#include "engine/integer_division.h"
+#include "engine/rate/integer_division.h"
 
 #include <algorithm>
 #include <cmath>

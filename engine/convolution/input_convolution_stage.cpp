@@ -1,7 +1,7 @@
-#include "engine/convolution_stage.h"
+#include "engine/convolution/input_convolution_stage.h"
 
-#include "engine/kernel_dispatch.h"
-#include "engine/vector_ops.h"
+#include "engine/simd/kernel_dispatch.h"
+#include "engine/simd/vector_ops.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/input_convolution.h"
-#include "engine/real_transform.h"
+#include "engine/convolution/input_convolution.h"
+#include "engine/convolution/real_transform.h"
 
 // One uniformly partitioned overlap-save convolver for the kernel taps
 // [partitionSize · firstPartition, partitionSize · (firstPartition + partitionCount)).

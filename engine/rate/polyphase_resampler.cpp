@@ -1,9 +1,9 @@
-#include "engine/polyphase_resampler.h"
+#include "engine/rate/polyphase_resampler.h"
 
 #include "engine/engine_check.h"
-#include "engine/integer_division.h"
-#include "engine/kaiser_window.h"
-#include "engine/dot_product.h"
+#include "engine/rate/integer_division.h"
+#include "engine/rate/kaiser_window.h"
+#include "engine/simd/dot_product.h"
 
 #include <algorithm>
 #include <cmath>

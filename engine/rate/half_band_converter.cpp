@@ -1,9 +1,10 @@
-#include "engine/half_band_converter.h"
+#include "engine/rate/half_band_converter.h"
 
 #include "engine/engine_check.h"
-#include "engine/integer_division.h"
-#include "engine/kaiser_window.h"
-#include "engine/simd_kernels.h"
+#include "engine/rate/integer_division.h"
+#include "engine/rate/kaiser_window.h"
+#include "engine/rate/half_band_fir.h"
+#include "engine/simd/interleave.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,7 +158,7 @@ int HalfBandConverter::pullUp (float* const* output, int maxOutput) noexcept
         for (int done = 0; done < pairs;)
         {
             const int n = std::min (chunk, pairs - done);
-            simd::directConvolution (taps.data(), 2 * M, x + done + M, scratch.data(), n);
+            half_band_fir::convolve (taps.data(), 2 * M, x + done + M, scratch.data(), n);
             simd::interleave (x + done, scratch.data(), out + 2 * done, n);
             done += n;
         }
@@ -176,7 +177,7 @@ int HalfBandConverter::pullDown (float* const* output, int maxOutput) noexcept
     for (int c = 0; c < channels; ++c)
     {
         float* __restrict out = output[c];
-        simd::directConvolution (taps.data(), 2 * M, odds.at (c, centre + M - 1), out, count);
+        half_band_fir::convolve (taps.data(), 2 * M, odds.at (c, centre + M - 1), out, count);
 
         const float* __restrict even = evens.at (c, centre);
         for (int q = 0; q < count; ++q)

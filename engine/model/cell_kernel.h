@@ -7,10 +7,10 @@
 // same operations in the same order in both, and nothing is fused (the library is built
 // without floating-point contraction), so all copies give bit-identical results.
 
-#include "engine/activation.h"
+#include "engine/model/activation.h"
 #include "engine/cell.h"
-#include "engine/kernel_dispatch.h"
-#include "engine/vector_ops.h"
+#include "engine/simd/kernel_dispatch.h"
+#include "engine/simd/vector_ops.h"
 
 #if BRUMMEL_HAS_AVX512_COPY
 #include <immintrin.h>
