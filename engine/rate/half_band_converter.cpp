@@ -2,7 +2,7 @@
 
 #include "engine/engine_check.h"
 #include "engine/rate/integer_division.h"
-#include "engine/rate/kaiser_window.h"
+#include "engine/rate/filter_design.h"
 #include "engine/rate/half_band_fir.h"
 #include "engine/simd/interleave.h"
 
@@ -12,14 +12,14 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using filter_design::pi;
 
 // The Kaiser window's half-width in samples of the higher rate.
 double halfWidthFor (double lowerRate, double attenuationDb)
 {
-    const double passEdge = std::min (20000.0, 0.45 * lowerRate);
+    const double passEdge = filter_design::passEdge (lowerRate);
     const double transition = (lowerRate - 2.0 * passEdge) / (2.0 * lowerRate); // cycles per sample
-    return (attenuationDb - 7.95) / (2.285 * 2.0 * pi * transition) / 2.0;
+    return filter_design::kaiserHalfWidth (attenuationDb, transition);
 }
 } // namespace
 
@@ -39,7 +39,7 @@ void HalfBandConverter::prepare (Direction newDirection, double lowerRate, int n
     M = reachFor (lowerRate, attenuationDb);
 
     const double halfWidth = halfWidthFor (lowerRate, attenuationDb);
-    const double beta = kaiser_window::beta (attenuationDb);
+    const double beta = filter_design::kaiserBeta (attenuationDb);
     std::vector<double> g ((size_t) (2 * M));
     double sum = 0.0;
 
@@ -47,7 +47,7 @@ void HalfBandConverter::prepare (Direction newDirection, double lowerRate, int n
     {
         const double n = 2 * m - 2 * M + 1; // odd
         const double u = n / halfWidth;
-        const double window = kaiser_window::at (u, beta);
+        const double window = filter_design::kaiserWindow (u, beta);
         g[(size_t) m] = std::sin (pi * n / 2.0) / (pi * n / 2.0) * window;
         sum += g[(size_t) m];
     }
