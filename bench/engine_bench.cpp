@@ -5,9 +5,9 @@
 
 #include "engine/cell.h"
 #include "engine/depth_engine.h"
-#include "engine/input_convolution.h"
-#include "engine/kernel_dispatch.h"
-#include "engine/rate_conversion.h"
+#include "engine/convolution/input_convolution.h"
+#include "engine/simd/kernel_dispatch.h"
+#include "engine/rate/rate_conversion.h"
 #include "engine/metering.h"
 #include "plugin/processor.h"
 

@@ -5,10 +5,10 @@
 // Every loop runs under the engine's denormal guard and feeds fresh input each iteration.
 
 #include "engine/depth_engine.h"
-#include "engine/input_convolution.h"
+#include "engine/convolution/input_convolution.h"
 #include "engine/metering.h"
-#include "engine/model_document.h"
-#include "engine/rate_conversion.h"
+#include "engine/model/model_document.h"
+#include "engine/rate/rate_conversion.h"
 #include "plugin/processor.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "engine/cell.h"
 
-#include "engine/cell_kernel.h"
+#include "engine/model/cell_kernel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,11 +2,11 @@
 
 #include "engine/delay_line.h"
 #include "engine/engine_parameters.h"
-#include "engine/input_convolution.h"
+#include "engine/convolution/input_convolution.h"
 #include "engine/linear_ramp.h"
 #include "engine/metering.h"
-#include "engine/model_document.h"
-#include "engine/rate_conversion.h"
+#include "engine/model/model_document.h"
+#include "engine/rate/rate_conversion.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

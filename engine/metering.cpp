@@ -1,7 +1,7 @@
 #include "engine/metering.h"
 
-#include "engine/kernel_dispatch.h"
-#include "engine/vector_ops.h"
+#include "engine/simd/kernel_dispatch.h"
+#include "engine/simd/vector_ops.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/input_convolution.h"
+#include "engine/convolution/input_convolution.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

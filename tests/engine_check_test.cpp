@@ -1,6 +1,6 @@
 #include "engine/delay_line.h"
 #include "engine/engine_check.h"
-#include "engine/polyphase_resampler.h"
+#include "engine/rate/polyphase_resampler.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
-#include "engine/kernel_dispatch.h"
-#include "engine/head_convolution.h"
+#include "engine/simd/kernel_dispatch.h"
+#include "engine/convolution/convolution_head.h"
 #include "engine/metering.h"
-#include "engine/simd_kernels.h"
+#include "engine/rate/half_band_fir.h"
+#include "engine/simd/interleave.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -199,7 +200,7 @@ TEST (KernelDispatch, EveryCopyOfEachLoopGivesBitIdenticalResults)
     {
         float lanes[8];
     };
-    std::vector<Splatted> splatted (simd::headConvolutionTaps);
+    std::vector<Splatted> splatted (convolution_head::length);
     for (size_t m = 0; m < splatted.size(); ++m)
         std::fill_n (splatted[m].lanes, 8, a[m]);
 
@@ -209,9 +210,9 @@ TEST (KernelDispatch, EveryCopyOfEachLoopGivesBitIdenticalResults)
             for (int n : { 1, 7, 8, 15, 16, 31, 32, 33, 48, 100, 128, 1115 })
             {
                 std::vector<float> out ((size_t) n);
-                simd::directConvolution (a.data(), 128, e.data() + 200, out.data(), n);
+                half_band_fir::convolve (a.data(), 128, e.data() + 200, out.data(), n);
                 r.insert (r.end(), out.begin(), out.end());
-                simd::headConvolution (splatted.data()->lanes, e.data() + 200, out.data(), n);
+                convolution_head::convolve (splatted.data()->lanes, e.data() + 200, out.data(), n);
                 r.insert (r.end(), out.begin(), out.end());
                 r.push_back (TruePeakMeter::peakOf (b.data() + 5, n));
                 std::vector<float> pairs ((size_t) (2 * n)), even ((size_t) n), odd ((size_t) n);

@@ -1,4 +1,4 @@
-#include "engine/rate_conversion.h"
+#include "engine/rate/rate_conversion.h"
 
 #include <Eigen/Dense>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/depth_engine.h"
-#include "engine/model_document.h"
+#include "engine/model/model_document.h"
 
 #include <cmath>
 #include <vector>

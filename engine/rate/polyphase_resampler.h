@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/input_history.h"
-#include "engine/resampler_kernels.h"
+#include "engine/rate/input_history.h"
+#include "engine/rate/resampler_kernels.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -97,6 +97,12 @@ public:
     int halfLength() const noexcept { return K; }
 
 private:
+    // prepare's steps: each phase's taps and the span of them computed; the tables of eight
+    // outputs side by side, where they fit; the input history's size.
+    void designPhases (double inRate, double attenuationDb, FilterBand band);
+    void prepareGroupTables();
+    void prepareHistory();
+
     std::int64_t firstNeededInput (std::int64_t outputIndex) const noexcept;
 
     ResamplingRatio r;

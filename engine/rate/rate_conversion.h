@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/half_band_converter.h"
-#include "engine/polyphase_resampler.h"
+#include "engine/rate/half_band_converter.h"
+#include "engine/rate/polyphase_resampler.h"
 
 #include <vector>
 

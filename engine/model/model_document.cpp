@@ -1,4 +1,4 @@
-#include "engine/model_document.h"
+#include "engine/model/model_document.h"
 
 #include <BinaryData.h>
 

@@ -1,7 +1,7 @@
-#include "engine/convolution_stage.h"
+#include "engine/convolution/input_convolution_stage.h"
 
-#include "engine/kernel_dispatch.h"
-#include "engine/vector_ops.h"
+#include "engine/simd/kernel_dispatch.h"
+#include "engine/simd/vector_ops.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -233,21 +233,32 @@ void InputConvolution::Stage::completePartition (int first, int group, const flo
 
     if (ch[0].nextReady)
     {
-        // Done with the partition before: the frame's spectrum and this output.
-        for (int g = 0; g < group; ++g)
-        {
-            ch[g].position = 0;
-            ch[g].nextReady = false;
-            std::swap (ch[g].result, ch[g].next);
-            std::memmove (ch[g].frame, ch[g].frame + partitionSize, sizeof (float) * (size_t) partitionSize);
-        }
+        takePreparedOutput (ch, group);
         return;
     }
 
     // When the call holds the whole next partition already, its frame is transformed now
     // and the products give the two outputs after it in one pass.
     const int outputs = aheadCount >= partitionSize ? 2 : 1;
+    transformFrames (ch, group, outputs, ahead);
+    computeOutputs (ch, group, outputs);
+}
 
+// Done with the partition before: the frame's spectrum and this output.
+void InputConvolution::Stage::takePreparedOutput (Channel* ch, int group) noexcept
+{
+    for (int g = 0; g < group; ++g)
+    {
+        ch[g].position = 0;
+        ch[g].nextReady = false;
+        std::swap (ch[g].result, ch[g].next);
+        std::memmove (ch[g].frame, ch[g].frame + partitionSize, sizeof (float) * (size_t) partitionSize);
+    }
+}
+
+// The spectra of the frame just completed and, for two outputs, of the one after it.
+void InputConvolution::Stage::transformFrames (Channel* ch, int group, int outputs, const float* const* ahead) noexcept
+{
     for (int g = 0; g < group; ++g)
     {
         ch[g].position = 0;
@@ -266,7 +277,12 @@ void InputConvolution::Stage::completePartition (int first, int group, const flo
                                ch[g].history + 16 * blocks * slots + 2 * ch[g].newest);
         }
     }
+}
 
+// The products of the spectra in the rings with the kernel's, and their inverse transforms:
+// the outputs.
+void InputConvolution::Stage::computeOutputs (Channel* ch, int group, int outputs) noexcept
+{
     // Output i: kernel partition J meets the frame completed J − 1 partitions before it,
     // the last of them the newest.
     const int* slotsOf[2] = {};

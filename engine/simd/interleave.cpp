@@ -1,7 +1,7 @@
-#include "engine/simd_kernels.h"
+#include "engine/simd/interleave.h"
 
-#include "engine/kernel_dispatch.h"
-#include "engine/vector_ops.h"
+#include "engine/simd/kernel_dispatch.h"
+#include "engine/simd/vector_ops.h"
 
 namespace
 {

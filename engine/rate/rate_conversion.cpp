@@ -1,6 +1,7 @@
-#include "engine/rate_conversion.h"
+#include "engine/rate/rate_conversion.h"
 
-#include "engine/integer_division.h"
+#include "engine/rate/filter_design.h"
+#include "engine/rate/integer_division.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,7 +145,7 @@ bool RateConversion::prepareHalfBandThenPolyphase (double hostRate, double inter
     // Past the half-band stage nothing but its -100 dB remainder lies between the host's
     // band and that band's image about twice the host rate; the way back has to keep what
     // would fold onto the band below the half-band stage's stop edge clear.
-    const double passEdge = std::min (20000.0, 0.45 * hostRate);
+    const double passEdge = filter_design::passEdge (hostRate);
     const FilterBand upBand { passEdge, 2.0 * hostRate - passEdge };
     const FilterBand downBand { passEdge, hostRate + passEdge };
     const double middleRate = 2.0 * hostRate;

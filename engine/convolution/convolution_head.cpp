@@ -1,7 +1,7 @@
-#include "engine/head_convolution.h"
+#include "engine/convolution/convolution_head.h"
 
-#include "engine/kernel_dispatch.h"
-#include "engine/vector_ops.h"
+#include "engine/simd/kernel_dispatch.h"
+#include "engine/simd/vector_ops.h"
 
 #include <cstddef>
 
@@ -18,7 +18,7 @@ using vector_ops::store;
 template <int K, bool first>
 BRUMMEL_KERNEL_BODY void headResidue (const v8* taps, const float* xr, v8* acc) noexcept
 {
-    constexpr int Q = simd::headConvolutionTaps / 8;
+    constexpr int Q = convolution_head::length / 8;
     v8 window[(std::size_t) K];
     for (int k = 0; k < K; ++k)
         window[k] = load<v8> (xr + 8 * k);
@@ -53,7 +53,7 @@ BRUMMEL_KERNEL_BODY void headTile (const v8* taps, const float* x, float* out) n
         store (out + 8 * k, acc[k]);
 }
 
-BRUMMEL_KERNEL_BODY void headConvolutionBody (const float* splattedTaps, const float* x, float* out, int count) noexcept
+BRUMMEL_KERNEL_BODY void convolveBody (const float* splattedTaps, const float* x, float* out, int count) noexcept
 {
     const auto* taps = reinterpret_cast<const v8*> (splattedTaps);
     int i = 0;
@@ -73,15 +73,15 @@ BRUMMEL_KERNEL_BODY void headConvolutionBody (const float* splattedTaps, const f
     {
         float a = splattedTaps[0] * x[i];
         for (int r = 0; r < 8; ++r)
-            for (int m = r == 0 ? 8 : r; m < simd::headConvolutionTaps; m += 8)
+            for (int m = r == 0 ? 8 : r; m < convolution_head::length; m += 8)
                 a += splattedTaps[8 * m] * x[i - m];
         out[i] = a;
     }
 }
 } // namespace
 
-namespace simd
+namespace convolution_head
 {
-BRUMMEL_KERNEL_COPIES (void, headConvolution, (const float* splattedTaps, const float* x, float* out, int count),
+BRUMMEL_KERNEL_COPIES (void, convolve, (const float* splattedTaps, const float* x, float* out, int count),
                        (splattedTaps, x, out, count))
-} // namespace simd
+} // namespace convolution_head

@@ -1,8 +1,8 @@
-#include "engine/input_convolution.h"
+#include "engine/convolution/input_convolution.h"
 
-#include "engine/convolution_stage.h"
-#include "engine/head_convolution.h"
-#include "engine/vector_ops.h"
+#include "engine/convolution/input_convolution_stage.h"
+#include "engine/convolution/convolution_head.h"
+#include "engine/simd/vector_ops.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,7 @@
 namespace
 {
 constexpr int H = InputConvolution::headLength;
-static_assert (H == simd::headConvolutionTaps, "the head runs the fixed-length kernel");
+static_assert (H == convolution_head::length, "the head runs the fixed-length kernel");
 
 // Room for this many chunks of input after the history before it is moved back.
 constexpr int chunksPerMove = 16;
@@ -170,7 +170,7 @@ void InputConvolution::processGroup (float* const* samples, int first, int group
 void InputConvolution::head (const float* in, float* out, int n) const noexcept
 {
     const int whole = n - n % 8;
-    simd::headConvolution (headKernel[0].lanes, in, out, whole);
+    convolution_head::convolve (headKernel[0].lanes, in, out, whole);
 
     if (whole == n)
         return;
@@ -179,6 +179,6 @@ void InputConvolution::head (const float* in, float* out, int n) const noexcept
     // head's one-at-a-time loop: its lanes past n read history not yet written (the room
     // behind historyEnd covers them), and are dropped.
     alignas (32) float last[8];
-    simd::headConvolution (headKernel[0].lanes, in + whole, last, 8);
+    convolution_head::convolve (headKernel[0].lanes, in + whole, last, 8);
     std::memcpy (out + whole, last, sizeof (float) * (size_t) (n - whole));
 }

@@ -1,9 +1,10 @@
-#include "engine/half_band_converter.h"
+#include "engine/rate/half_band_converter.h"
 
 #include "engine/engine_check.h"
-#include "engine/integer_division.h"
-#include "engine/kaiser_window.h"
-#include "engine/simd_kernels.h"
+#include "engine/rate/integer_division.h"
+#include "engine/rate/filter_design.h"
+#include "engine/rate/half_band_fir.h"
+#include "engine/simd/interleave.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,14 +12,14 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using filter_design::pi;
 
 // The Kaiser window's half-width in samples of the higher rate.
 double halfWidthFor (double lowerRate, double attenuationDb)
 {
-    const double passEdge = std::min (20000.0, 0.45 * lowerRate);
+    const double passEdge = filter_design::passEdge (lowerRate);
     const double transition = (lowerRate - 2.0 * passEdge) / (2.0 * lowerRate); // cycles per sample
-    return (attenuationDb - 7.95) / (2.285 * 2.0 * pi * transition) / 2.0;
+    return filter_design::kaiserHalfWidth (attenuationDb, transition);
 }
 } // namespace
 
@@ -38,7 +39,7 @@ void HalfBandConverter::prepare (Direction newDirection, double lowerRate, int n
     M = reachFor (lowerRate, attenuationDb);
 
     const double halfWidth = halfWidthFor (lowerRate, attenuationDb);
-    const double beta = kaiser_window::beta (attenuationDb);
+    const double beta = filter_design::kaiserBeta (attenuationDb);
     std::vector<double> g ((size_t) (2 * M));
     double sum = 0.0;
 
@@ -46,7 +47,7 @@ void HalfBandConverter::prepare (Direction newDirection, double lowerRate, int n
     {
         const double n = 2 * m - 2 * M + 1; // odd
         const double u = n / halfWidth;
-        const double window = kaiser_window::at (u, beta);
+        const double window = filter_design::kaiserWindow (u, beta);
         g[(size_t) m] = std::sin (pi * n / 2.0) / (pi * n / 2.0) * window;
         sum += g[(size_t) m];
     }
@@ -157,7 +158,7 @@ int HalfBandConverter::pullUp (float* const* output, int maxOutput) noexcept
         for (int done = 0; done < pairs;)
         {
             const int n = std::min (chunk, pairs - done);
-            simd::directConvolution (taps.data(), 2 * M, x + done + M, scratch.data(), n);
+            half_band_fir::convolve (taps.data(), 2 * M, x + done + M, scratch.data(), n);
             simd::interleave (x + done, scratch.data(), out + 2 * done, n);
             done += n;
         }
@@ -176,7 +177,7 @@ int HalfBandConverter::pullDown (float* const* output, int maxOutput) noexcept
     for (int c = 0; c < channels; ++c)
     {
         float* __restrict out = output[c];
-        simd::directConvolution (taps.data(), 2 * M, odds.at (c, centre + M - 1), out, count);
+        half_band_fir::convolve (taps.data(), 2 * M, odds.at (c, centre + M - 1), out, count);
 
         const float* __restrict even = evens.at (c, centre);
         for (int q = 0; q < count; ++q)

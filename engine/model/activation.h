@@ -16,7 +16,7 @@
 // check runs beside them and picks the result at the end. Every operation is a plain IEEE
 // one in a fixed order, so each copy of the kernels gives the same bits.
 
-#include "engine/vector_ops.h"
+#include "engine/simd/vector_ops.h"
 
 namespace activation
 {

@@ -8,10 +8,10 @@
 // without floating-point contraction), so all copies give bit-identical results. Every
 // function here that takes or returns a vector is inlined (kernel_dispatch.h).
 
-#include "engine/activation.h"
+#include "engine/model/activation.h"
 #include "engine/cell.h"
-#include "engine/kernel_dispatch.h"
-#include "engine/vector_ops.h"
+#include "engine/simd/kernel_dispatch.h"
+#include "engine/simd/vector_ops.h"
 
 #if BRUMMEL_HAS_AVX512_COPY
 #include <immintrin.h>

@@ -1,4 +1,4 @@
-#include "engine/kernel_dispatch.h"
+#include "engine/simd/kernel_dispatch.h"
 
 #include <cstdlib>
 #include <cstring>

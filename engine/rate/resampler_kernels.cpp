@@ -1,8 +1,8 @@
-#include "engine/resampler_kernels.h"
+#include "engine/rate/resampler_kernels.h"
 
-#include "engine/dot_product.h"
-#include "engine/kernel_dispatch.h"
-#include "engine/vector_ops.h"
+#include "engine/simd/dot_product.h"
+#include "engine/simd/kernel_dispatch.h"
+#include "engine/simd/vector_ops.h"
 
 #include <cstddef>
 

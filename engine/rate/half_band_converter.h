@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/input_history.h"
+#include "engine/rate/input_history.h"
 
 #include <cstdint>
 #include <vector>

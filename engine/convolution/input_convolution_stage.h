@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/input_convolution.h"
-#include "engine/real_transform.h"
+#include "engine/convolution/input_convolution.h"
+#include "engine/convolution/real_transform.h"
 
 // One uniformly partitioned overlap-save convolver for the kernel taps
 // [partitionSize · firstPartition, partitionSize · (firstPartition + partitionCount)).
@@ -49,7 +49,12 @@ private:
         int position = 0;
     };
 
+    // completePartition's steps: the output prepared with the partition before; else the
+    // completed frames' spectra, then the products and their inverse transforms.
     void completePartition (int first, int group, const float* const* ahead, int aheadCount) noexcept;
+    void takePreparedOutput (Channel* ch, int group) noexcept;
+    void transformFrames (Channel* ch, int group, int outputs, const float* const* ahead) noexcept;
+    void computeOutputs (Channel* ch, int group, int outputs) noexcept;
     float* allocate (int count);
     int spectraSize (int count) const noexcept; // floats for count spectra
 

@@ -1,21 +1,12 @@
 #pragma once
 
-#include "engine/cell.h"
-#include "engine/network.h"
+#include "engine/model_variant.h"
 
 #include <nlohmann/json.hpp>
 #include <cstddef>
 #include <vector>
 
-// One trained model: the conditioning network, the recurrent cell's output layer and
-// the input kernel, read from a model document.
-struct ModelVariant
-{
-    ConditioningNetwork network;
-    RecurrentCell cell;
-    std::vector<float> inputKernel; // "conv_in.weight" in document (correlation) order
-};
-
+// Reads the trained models: the documents' JSON into a ModelVariant and its parts.
 namespace model_document
 {
 constexpr size_t kernelLength = 2048;

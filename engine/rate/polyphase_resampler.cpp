@@ -1,9 +1,9 @@
-#include "engine/polyphase_resampler.h"
+#include "engine/rate/polyphase_resampler.h"
 
 #include "engine/engine_check.h"
-#include "engine/integer_division.h"
-#include "engine/kaiser_window.h"
-#include "engine/dot_product.h"
+#include "engine/rate/integer_division.h"
+#include "engine/rate/filter_design.h"
+#include "engine/simd/dot_product.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,7 @@ namespace
 constexpr int maxRatioTerm = 4096;
 // Tables of eight outputs' taps side by side up to 256 kB.
 constexpr std::int64_t maxGroupTableFloats = 1 << 16;
-constexpr double pi = 3.14159265358979323846;
+using filter_design::pi;
 
 // The best approximation p / q of x with p, q ≤ limit, by continued fractions.
 ResamplingRatio nearestRatio (double x)
@@ -67,7 +67,7 @@ ResamplingRatio ResamplingRatio::between (double inRate, double outRate)
 FilterBand FilterBand::standard (double inRate, double outRate)
 {
     const double lowerRate = std::min (inRate, outRate);
-    const double passEdge = std::min (20000.0, 0.45 * lowerRate);
+    const double passEdge = filter_design::passEdge (lowerRate);
     return { passEdge, lowerRate - passEdge };
 }
 
@@ -77,8 +77,25 @@ namespace
 // transition.
 double kaiserHalfWidth (double inRate, FilterBand band, double attenuationDb)
 {
-    const double transition = band.stopEdge - band.passEdge;
-    return (attenuationDb - 7.95) / (2.285 * 2.0 * pi * transition) / 2.0 * inRate;
+    return filter_design::kaiserHalfWidth (attenuationDb, band.stopEdge - band.passEdge) * inRate;
+}
+
+// Only the span from the first tap that is not zero to the last is computed: at a ratio
+// of 2 every second output is an input sample, one tap. The span is whole vectors and
+// stays inside the row.
+resampler_kernels::Span spanOfTaps (const float* row, int length, int rowLength)
+{
+    int first = length, last = -1;
+    for (int k = 0; k < length; ++k)
+        if (row[k] != 0.0f)
+        {
+            first = std::min (first, k);
+            last = k;
+        }
+
+    const int step = dot_product::step;
+    const int count = last < first ? step : (last - first + step) / step * step;
+    return { std::max (0, std::min (first, rowLength - count)), count };
 }
 } // namespace
 
@@ -116,68 +133,65 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
     K = halfLengthFor (inRate, outRate, attenuationDb, band);
 
     if (K == 0)
-    {
         taps.clear();
-    }
     else
+        designPhases (inRate, attenuationDb, band);
+
+    prepareGroupTables();
+    offset = newOffset;
+    prepareHistory();
+}
+
+void PolyphaseResampler::designPhases (double inRate, double attenuationDb, FilterBand band)
+{
+    const double beta = filter_design::kaiserBeta (attenuationDb);
+    const double halfWidth = kaiserHalfWidth (inRate, band, attenuationDb);
+
+    // Cut-off half-way through the transition, in cycles per input sample.
+    const double fc = 0.5 * (band.passEdge + band.stopEdge) / inRate;
+    const int length = 2 * K;
+    // Rows padded with zeros to whole vectors, so the dot products need no tail.
+    rowLength = (length + dot_product::step - 1) / dot_product::step * dot_product::step;
+    taps.assign ((size_t) r.up * (size_t) rowLength, 0.0f);
+    spans.assign ((size_t) r.up, resampler_kernels::Span {});
+
+    // Consecutive outputs step the phase by `down`; rows are stored in that order, so
+    // the table is read front to back instead of jumping about a few hundred kB.
+    rowOf.assign ((size_t) r.up, 0);
+    for (int k = 0; k < r.up; ++k)
+        rowOf[(size_t) ((std::int64_t) k * r.down % r.up)] = k;
+
+    for (int phase = 0; phase < r.up; ++phase)
     {
-        const double beta = kaiser_window::beta (attenuationDb);
-        const double halfWidth = kaiserHalfWidth (inRate, band, attenuationDb);
+        std::vector<double> h ((size_t) length);
+        const double fraction = (double) phase / r.up;
 
-        // Cut-off half-way through the transition, in cycles per input sample.
-        const double fc = 0.5 * (band.passEdge + band.stopEdge) / inRate;
-        const int length = 2 * K;
-        // Rows padded with zeros to whole vectors, so the dot products need no tail.
-        rowLength = (length + dot_product::step - 1) / dot_product::step * dot_product::step;
-        taps.assign ((size_t) r.up * (size_t) rowLength, 0.0f);
-        spans.assign ((size_t) r.up, resampler_kernels::Span {});
-
-        // Consecutive outputs step the phase by `down`; rows are stored in that order, so
-        // the table is read front to back instead of jumping about a few hundred kB.
-        rowOf.assign ((size_t) r.up, 0);
-        for (int k = 0; k < r.up; ++k)
-            rowOf[(size_t) ((std::int64_t) k * r.down % r.up)] = k;
-
-        for (int phase = 0; phase < r.up; ++phase)
+        for (int k = 0; k < length; ++k)
         {
-            std::vector<double> h ((size_t) length);
-            const double fraction = (double) phase / r.up;
-
-            for (int k = 0; k < length; ++k)
-            {
-                const double t = (K - 1 - k) + fraction; // output position − input index
-                const double x = 2.0 * fc * t;
-                const double sinc = std::abs (x) < 1.0e-12 ? 1.0 : std::sin (pi * x) / (pi * x);
-                const double u = t / halfWidth;
-                const double window = kaiser_window::at (u, beta);
-                h[(size_t) k] = 2.0 * fc * sinc * window;
-            }
-
-            // Each phase passes DC at exactly unity, so no ripple at the output rate.
-            const double sum = std::accumulate (h.begin(), h.end(), 0.0);
-            float* row = taps.data() + (size_t) rowOf[(size_t) phase] * (size_t) rowLength;
-            int first = length, last = -1;
-            for (int k = 0; k < length; ++k)
-            {
-                const double v = h[(size_t) k] / sum;
-                row[k] = std::abs (v) < 1.0e-10 ? 0.0f : (float) v;
-                if (row[k] != 0.0f)
-                {
-                    first = std::min (first, k);
-                    last = k;
-                }
-            }
-
-            // Only the span from the first tap that is not zero to the last is computed:
-            // at a ratio of 2 every second output is an input sample, one tap.
-            const int step = dot_product::step;
-            const int count = last < first ? step : (last - first + step) / step * step;
-            spans[(size_t) rowOf[(size_t) phase]] = { std::max (0, std::min (first, rowLength - count)), count };
+            const double t = (K - 1 - k) + fraction; // output position − input index
+            const double x = 2.0 * fc * t;
+            const double sinc = std::abs (x) < 1.0e-12 ? 1.0 : std::sin (pi * x) / (pi * x);
+            const double u = t / halfWidth;
+            const double window = filter_design::kaiserWindow (u, beta);
+            h[(size_t) k] = 2.0 * fc * sinc * window;
         }
-    }
 
-    // Eight outputs side by side where the tables stay small (short filters, few phases):
-    // the 88.2 ↔ 96 kHz steps after a half-band stage.
+        // Each phase passes DC at exactly unity, so no ripple at the output rate.
+        const double sum = std::accumulate (h.begin(), h.end(), 0.0);
+        float* row = taps.data() + (size_t) rowOf[(size_t) phase] * (size_t) rowLength;
+        for (int k = 0; k < length; ++k)
+        {
+            const double v = h[(size_t) k] / sum;
+            row[k] = std::abs (v) < 1.0e-10 ? 0.0f : (float) v;
+        }
+        spans[(size_t) rowOf[(size_t) phase]] = spanOfTaps (row, length, rowLength);
+    }
+}
+
+// Eight outputs side by side where the tables stay small (short filters, few phases):
+// the 88.2 ↔ 96 kHz steps after a half-band stage.
+void PolyphaseResampler::prepareGroupTables()
+{
     groupTaps.clear();
     groupStart = 0;
     groupWindow = 0;
@@ -219,8 +233,10 @@ void PolyphaseResampler::prepare (double inRate, double outRate, int numChannels
                               + (size_t) lane] = row[k];
             }
     }
+}
 
-    offset = newOffset;
+void PolyphaseResampler::prepareHistory()
+{
     // Room for: the zeros before the stream's start; the inputs the next output still
     // reads, which a pull leaves behind (its 2K taps, less one, plus one output's step of
     // down / up inputs); the push that follows; a second push's worth for a caller that

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/vector_ops.h"
+#include "engine/simd/vector_ops.h"
 
 // The dot product of a span of taps with one signal, or with two at once, for the
 // kernels that inline it into each of their copies. Two sums per signal hide the adds'

@@ -1,7 +1,7 @@
-#include "engine/simd_kernels.h"
+#include "engine/rate/half_band_fir.h"
 
-#include "engine/kernel_dispatch.h"
-#include "engine/vector_ops.h"
+#include "engine/simd/kernel_dispatch.h"
+#include "engine/simd/vector_ops.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -148,7 +148,7 @@ inline __attribute__ ((always_inline)) void run (const float* taps, int numTaps,
     }
 }
 
-BRUMMEL_KERNEL_BODY void directConvolutionBody (const float* taps, int numTaps, const float* x, float* out, int count) noexcept
+BRUMMEL_KERNEL_BODY void convolveBody (const float* taps, int numTaps, const float* x, float* out, int count) noexcept
 {
     if (numTaps <= 0)
     {
@@ -171,8 +171,8 @@ BRUMMEL_KERNEL_BODY void directConvolutionBody (const float* taps, int numTaps, 
 }
 } // namespace
 
-namespace simd
+namespace half_band_fir
 {
-BRUMMEL_KERNEL_COPIES (void, directConvolution, (const float* taps, int numTaps, const float* x, float* out, int count),
+BRUMMEL_KERNEL_COPIES (void, convolve, (const float* taps, int numTaps, const float* x, float* out, int count),
                        (taps, numTaps, x, out, count))
-} // namespace simd
+} // namespace half_band_fir
