@@ -14,9 +14,11 @@ if [[ ! -f "$database" ]]; then
     exit 1
 fi
 
-# Each source once, though several targets compile some of them.
+# Each source once, though several targets compile some of them. The engine's sources are
+# compiled through the tree's engine_root, which holds engine/ and nothing of plugin/ or
+# editor/.
 mapfile -t files < <(grep -o '"file": "[^"]*"' "$database" | sed 's/^"file": "//; s/"$//' \
-    | grep -E "^$PWD/(engine|plugin)/" | sort -u)
+    | grep -E "^($PWD|$PWD/$tree/engine_root)/(engine|plugin)/" | sort -u)
 if [[ ${#files[@]} -eq 0 ]]; then
     echo "clang-tidy: $database lists no source of engine/ or plugin/" >&2
     exit 1

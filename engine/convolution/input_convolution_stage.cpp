@@ -245,7 +245,7 @@ void InputConvolution::Stage::completePartition (int first, int group, const flo
 }
 
 // Done with the partition before: the frame's spectrum and this output.
-void InputConvolution::Stage::takePreparedOutput (Channel* ch, int group) noexcept
+void InputConvolution::Stage::takePreparedOutput (Channel* ch, int group) const noexcept
 {
     for (int g = 0; g < group; ++g)
     {

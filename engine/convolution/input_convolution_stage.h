@@ -52,7 +52,7 @@ private:
     // completePartition's steps: the output prepared with the partition before; else the
     // completed frames' spectra, then the products and their inverse transforms.
     void completePartition (int first, int group, const float* const* ahead, int aheadCount) noexcept;
-    void takePreparedOutput (Channel* ch, int group) noexcept;
+    void takePreparedOutput (Channel* ch, int group) const noexcept;
     void transformFrames (Channel* ch, int group, int outputs, const float* const* ahead) noexcept;
     void computeOutputs (Channel* ch, int group, int outputs) noexcept;
     float* allocate (int count);
