@@ -29,6 +29,7 @@ foreach(index RANGE 0 ${last_probe} 2)
     add_test(NAME engine_cannot_include_${name}
              COMMAND "${CMAKE_COMMAND}" --build "${CMAKE_BINARY_DIR}" --target brummel_engine_probe_${name})
     set_tests_properties(engine_cannot_include_${name} PROPERTIES
-        PASS_REGULAR_EXPRESSION "${path_pattern}: No such file or directory"
+        # GCC's words, then Clang's.
+        PASS_REGULAR_EXPRESSION "${path_pattern}: No such file or directory;'${path_pattern}' file not found"
         LABELS layering)
 endforeach()
