@@ -32,6 +32,19 @@ trap 'wineserver -k >/dev/null 2>&1' EXIT
 on_windows() { timeout 120 wine "$@"; }
 # wine returns when the program does; its children (the uninstaller's copy) may run on.
 settle() { timeout 120 wineserver -w; }
+# reg query exits 0 for a key it found and 1 for one it did not; anything else is Wine's
+# reg.exe failing on its own (now and then it crashes on its way out), and it is asked again.
+registry_query() { # key; prints what reg printed, exits as it did
+  local status attempt
+  for attempt in 1 2 3; do
+    on_windows reg query "$1" >"$work/reg-attempt.log" 2>&1
+    status=$?
+    [ "$status" -le 1 ] && break
+    echo "note: reg query $1 exited with $status (attempt $attempt)" >&2
+  done
+  cat "$work/reg-attempt.log"
+  return "$status"
+}
 
 artefacts="$build/Brummel_artefacts/Release"
 bundle="$artefacts/VST3/The Brummel.vst3"
@@ -135,7 +148,7 @@ settle
 [ "$refused" = 2 ] || fail "the installer /S /COMPONENTS= (no part) exited with $refused, not 2"
 [ "$(snapshot)" = "$before" ] || fail "the installer with no part chosen changed the prefix:
 $(diff <(echo "$before") <(snapshot) | grep '^[<>]' | head)"
-on_windows reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TheBrummel' >/dev/null 2>&1 \
+registry_query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TheBrummel' >/dev/null 2>&1 \
   && fail "the installer with no part chosen registered The Brummel"
 
 # The older version, then this one over it: this one removes the first with its own
@@ -177,7 +190,7 @@ fi
 
 # --- the uninstall entry, in the 64-bit view of the registry
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TheBrummel'
-on_windows reg query "$key" >"$work/reg.log" 2>&1 || fail "no uninstall entry $key"
+registry_query "$key" >"$work/reg.log" 2>&1 || fail "no uninstall entry $key"
 value() { tr -d '\r' <"$work/reg.log" | sed -n "s/^    $1    REG_[A-Z_]*    //p"; }
 place='C:\Program Files\Tessary\The Brummel'
 while IFS='|' read -r name wanted; do
@@ -196,7 +209,7 @@ estimated=$(($(value EstimatedSize)))
 installed=$(($(grep -v '\.lnk$' <<<"$expected_installed" | sed "s#^#$c/#" | tr '\n' '\0' | du -sbc --files0-from=- | tail -n 1 | cut -f1) / 1024))
 [ $((estimated * 10)) -ge $((installed * 9)) ] && [ $((estimated * 10)) -le $((installed * 11)) ] \
   || fail "EstimatedSize $estimated KiB, but the files take $installed KiB"
-on_windows reg query 'HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\TheBrummel' >/dev/null 2>&1 \
+registry_query 'HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\TheBrummel' >/dev/null 2>&1 \
   && fail "the uninstall entry is in the 32-bit view of the registry"
 
 quiet=$(value QuietUninstallString)
@@ -230,7 +243,7 @@ if wait_for_window "the brummel.exe"; then
   [ "$refused" = 3 ] || fail "the uninstaller /S with the Standalone running exited with $refused, not 3"
   [ "$(snapshot)" = "$running" ] || fail "the installer or uninstaller changed the prefix while the Standalone ran:
 $(diff <(echo "$running") <(snapshot) | grep '^[<>]' | head)"
-  on_windows reg query "$key" >/dev/null 2>&1 || fail "the uninstaller removed the uninstall entry while the Standalone ran"
+  registry_query "$key" >/dev/null 2>&1 || fail "the uninstaller removed the uninstall entry while the Standalone ran"
 else
   fail "the installed Standalone showed no window titled \"The Brummel\": $(xwininfo -root -tree | grep -F '"the brummel.exe"' | head -n 5)"
 fi
@@ -256,7 +269,7 @@ after=$(snapshot)
 [ "$before" = "$after" ] || fail "the uninstaller left the prefix changed (< before, > after):
 $(diff <(echo "$before") <(echo "$after") | grep '^[<>]')"
 [ -f "$foreign" ] || fail "the uninstaller removed the foreign plug-in"
-on_windows reg query "$key" >/dev/null 2>&1 && fail "the uninstall entry is still there"
+registry_query "$key" >/dev/null 2>&1 && fail "the uninstall entry is still there"
 
 # --- for the current user alone: the per-user folders, the entry under HKCU only, and
 # the prefix as it was after the entry's silent uninstall
@@ -272,18 +285,18 @@ added=$(LC_ALL=C comm -13 <(echo "$before_files") <(tree_of "$c"))
 $(diff <(echo "$expected_per_user") <(echo "$added") | grep '^[<>]')"
 same_bundle "$profile/AppData/Local/Programs/Common/VST3/The Brummel.vst3" || fail "the per-user VST3 bundle differs from the build's"
 user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\TheBrummel'
-on_windows reg query "$user_key" >"$work/reg.log" 2>&1 || fail "no per-user uninstall entry $user_key"
+registry_query "$user_key" >"$work/reg.log" 2>&1 || fail "no per-user uninstall entry $user_key"
 user_place="$(winepath -w "$profile")\AppData\Local\Programs\Tessary\The Brummel"
 [ "$(value InstallLocation)" = "$user_place" ] || fail "the per-user entry's InstallLocation is '$(value InstallLocation)', not '$user_place'"
 [ "$(value DisplayIcon)" = "$user_place\The Brummel.ico" ] || fail "the per-user entry's DisplayIcon is '$(value DisplayIcon)'"
-on_windows reg query "$key" >/dev/null 2>&1 && fail "the per-user installation wrote the entry for all users"
+registry_query "$key" >/dev/null 2>&1 && fail "the per-user installation wrote the entry for all users"
 quiet=$(value QuietUninstallString)
 uninstaller=$(sed -n 's/^"\(.*\)" \/S$/\1/p' <<<"$quiet")
 on_windows "$uninstaller" /S >"$work/uninstall.log" 2>&1 || fail "the per-user uninstaller /S exited with $?: $(cat "$work/uninstall.log")"
 settle
 [ "$before" = "$(snapshot)" ] || fail "the per-user uninstaller left the prefix changed (< before, > after):
 $(diff <(echo "$before") <(snapshot) | grep '^[<>]')"
-on_windows reg query "$user_key" >/dev/null 2>&1 && fail "the per-user uninstall entry is still there"
+registry_query "$user_key" >/dev/null 2>&1 && fail "the per-user uninstall entry is still there"
 
 echo "Windows installer and archive: $failures failures"
 if [ "$failures" = 0 ]; then
