@@ -4,6 +4,7 @@
 // the host as a user's move. The handlers exist only for a window on the desktop, so
 // these run on a display (xvfb-run).
 #include "editor_test_support.h"
+#include "editor/user_settings.h"
 #include "plugin/parameters.h"
 
 #if JUCE_LINUX
@@ -33,6 +34,13 @@ struct EditorAccessibility : public EditorFixture
         editor->addToDesktop (0);
         editor->setVisible (true);
         deliverPendingMessages();
+    }
+
+    // A size chosen in the menu is remembered for every new window, the next test's too.
+    void TearDown() override
+    {
+        EditorFixture::TearDown();
+        user_settings::file().deleteFile();
     }
 
     juce::AccessibilityHandler& handlerOf (juce::Component& c)

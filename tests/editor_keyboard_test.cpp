@@ -16,6 +16,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace editor_test;
@@ -114,6 +115,55 @@ TEST_F (EditorKeyboard, AClickGivesTheEditorTheKeyboardAndTabGoesInReadingOrder)
     settle();
     EXPECT_FALSE (editor->focusIndicator.isKeyboardInUse());
     EXPECT_EQ (editor->focusIndicator.tooltipControl(), nullptr);
+}
+
+// Each state's whole round, from the editor, and the same round backwards.
+TEST_F (EditorKeyboard, TabReachesWhatAClickReachesInEachState)
+{
+    auto& meter = editor->ioSegment.volumeMeter;
+    struct State
+    {
+        const char* what;
+        float inputOver, outputOver;
+        bool eqOn, panelOpen, bypassed;
+        const char* round;
+    };
+    const State states[] = {
+        { "plain", 0.0f, 0.0f, true, false, false,
+          "Presets, Bypass, Input Gain, IO Link Switch, Output Gain, Depth, Depth EQ, Depth EQ Switch, Information" },
+        { "input over level", 2.0f, 0.0f, true, false, false,
+          "Presets, Bypass, Input Over Level, Input Gain, IO Link Switch, Output Gain, Depth, Depth EQ, Depth EQ Switch, Information" },
+        { "both over levels", 2.0f, 1.5f, true, false, false,
+          "Presets, Bypass, Input Over Level, Output Over Level, Input Gain, IO Link Switch, Output Gain, Depth, Depth EQ, "
+          "Depth EQ Switch, Information" },
+        { "EQ off", 0.0f, 0.0f, false, false, false,
+          "Presets, Bypass, Input Gain, IO Link Switch, Output Gain, Depth, Depth EQ Switch, Information" },
+        { "information open", 2.0f, 0.0f, true, true, false, "Bypass, Manual" },
+        { "bypassed", 2.0f, 0.0f, false, true, true, "Bypass" },
+    };
+
+    for (const auto& state : states)
+    {
+        SCOPED_TRACE (state.what);
+        meter.overPeak[0] = state.inputOver;
+        meter.overPeak[1] = state.outputOver;
+        setFromHost (processor, ids::depthEqSwitch, state.eqOn ? 1.0f : 0.0f);
+        setFromHost (processor, ids::bypass, state.bypassed ? 1.0f : 0.0f);
+        editor->informationSegment.infoButton.setToggleState (state.panelOpen, juce::sendNotification);
+        settle();
+
+        auto round = juce::StringArray::fromTokens (state.round, ",", {});
+        round.trim();
+        juce::StringArray backwards (round);
+        std::reverse (backwards.begin(), backwards.end());
+
+        editor->grabKeyboardFocus();
+        settle();
+        EXPECT_EQ (tabThrough (round.size() + 1), juce::String (state.round) + ", " + round[0]);
+        editor->grabKeyboardFocus();
+        settle();
+        EXPECT_EQ (tabThrough (round.size() + 1, true), backwards.joinIntoString (", ") + ", " + backwards[0]);
+    }
 }
 
 TEST_F (EditorKeyboard, KeysMoveTheFocusedSliderAsAUserDoes)
@@ -299,6 +349,28 @@ TEST_F (EditorKeyboard, TheFocusRingAndTooltipShowAtEverySizeOnlyWhileTheKeyboar
         EXPECT_EQ (differing, 0);
     }
     editor->setWindowSize (100);
+
+    // A button pressed with the mouse takes the focus from the keyboard's control but draws
+    // no ring.
+    for (int i = 0; i < 6; ++i)
+        type (XK_Tab);
+    ASSERT_EQ (focusedTitle(), "Depth");
+    auto& link = editor->ioSegment.linkButton;
+    screen_capture::movePointerTo (editor->getScreenPosition() + editor->getLocalArea (&link, link.getLocalBounds()).getCentre());
+    screen_capture::clickMouse();
+    screen_capture::movePointerTo (editor->getScreenPosition() + juce::Point<int> (360, 460));
+    settle();
+    ASSERT_GT (value (processor, ids::ioLinkSwitch), 0.5f);
+    ASSERT_EQ (focusedTitle(), "IO Link Switch");
+    const auto pressed = render (*editor);
+    editor->grabKeyboardFocus();
+    settle();
+    const auto unfocused = render (*editor);
+    int differing = 0;
+    for (int y = 0; y < pressed.getHeight(); ++y)
+        for (int x = 0; x < pressed.getWidth(); ++x)
+            differing += pressed.getPixelAt (x, y) != unfocused.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
 }
 
 #endif

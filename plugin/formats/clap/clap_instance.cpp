@@ -85,7 +85,7 @@ ClapInstance::ClapInstance (const clap_host_t& h, const clap_plugin_descriptor_t
     clapPlugin.process = [] (const clap_plugin_t* plugin, const clap_process_t* process) {
         return process != nullptr ? self (plugin).process (*process) : CLAP_PROCESS_ERROR;
     };
-    clapPlugin.get_extension = [] (const clap_plugin_t* plugin, const char* id) { return self (plugin).extension (id); };
+    clapPlugin.get_extension = [] (const clap_plugin_t* plugin, const char* id) { juce::ignoreUnused (plugin); return ClapInstance::extension (id); };
     clapPlugin.on_main_thread = [] (const clap_plugin_t*) {};
 }
 
@@ -260,7 +260,7 @@ void ClapInstance::processRun (const clap_audio_buffer_t& input, const clap_audi
     processor->processBlock (block, noMidi);
 }
 
-const void* ClapInstance::extension (const char* id) const noexcept
+const void* ClapInstance::extension (const char* id) noexcept
 {
     if (id == nullptr)
         return nullptr;

@@ -34,7 +34,7 @@ public:
     // [audio thread when active, else main thread]
     void flush (const clap_input_events_t* in) noexcept;
 
-    const void* extension (const char* id) const noexcept;
+    static const void* extension (const char* id) noexcept;
 
     int channels() const noexcept { return numChannels; }
     const ClapParameters& parameters() const noexcept { return *clapParameters; }
