@@ -85,7 +85,7 @@ ClapInstance::ClapInstance (const clap_host_t& h, const clap_plugin_descriptor_t
     clapPlugin.process = [] (const clap_plugin_t* plugin, const clap_process_t* process) {
         return process != nullptr ? self (plugin).process (*process) : CLAP_PROCESS_ERROR;
     };
-    clapPlugin.get_extension = [] (const clap_plugin_t* plugin, const char* id) { juce::ignoreUnused (plugin); return ClapInstance::extension (id); };
+    clapPlugin.get_extension = [] (const clap_plugin_t*, const char* id) { return ClapInstance::extension (id); };
     clapPlugin.on_main_thread = [] (const clap_plugin_t*) {};
 }
 
