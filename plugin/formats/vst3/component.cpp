@@ -19,6 +19,7 @@ Component::Component (Vst::IComponent* frameworkComponent, juce::AudioProcessor*
         processor = static_cast<Vst::IAudioProcessor*> (p);
 
     readArrangement();
+    arranged.prepare (firstMaxBlock);
 }
 
 Component::~Component()
@@ -38,6 +39,16 @@ tresult PLUGIN_API Component::queryInterface (const TUID requested, void** obj)
         return kResultOk;
 
     return inner->queryInterface (requested, obj);
+}
+
+// The framework takes note of any audio bus the host names, whatever it then makes of
+// the request, and so does the arrangement.
+tresult PLUGIN_API Component::activateBus (Vst::MediaType type, Vst::BusDirection dir, int32 index, TBool state)
+{
+    if (type == Vst::kAudio && index >= 0 && index < inner->getBusCount (type, dir))
+        arranged.activated (dir, index, state != 0);
+
+    return inner->activateBus (type, dir, index, state);
 }
 
 // The framework prepares the processor when it is activated, which leaves the meters as
@@ -102,6 +113,7 @@ tresult PLUGIN_API Component::setupProcessing (Vst::ProcessSetup& setup)
     const auto result = processor->setupProcessing (bounded);
     if (result == kResultTrue)
     {
+        arranged.prepare (bounded.maxSamplesPerBlock);
         maxBlock = bounded.maxSamplesPerBlock;
         sampleSize = setup.symbolicSampleSize;
     }

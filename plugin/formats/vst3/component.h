@@ -60,10 +60,7 @@ public:
     }
 
     Steinberg::tresult PLUGIN_API activateBus (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
-                                               Steinberg::int32 index, Steinberg::TBool state) override
-    {
-        return inner->activateBus (type, dir, index, state);
-    }
+                                               Steinberg::int32 index, Steinberg::TBool state) override;
 
     Steinberg::tresult PLUGIN_API setActive (Steinberg::TBool state) override;
     Steinberg::tresult PLUGIN_API setState (Steinberg::IBStream* state) override;
