@@ -40,9 +40,10 @@ bool forEachWholeEvent (const LV2_Atom_Sequence& sequence, Visit&& visit) noexce
 
 EventFilter::EventFilter (const LV2_URID_Map& map)
 {
-    const auto urid = [&map] (const char* uri) { return map.map (map.handle, uri); };
-    urids = { urid (LV2_ATOM__Sequence), urid (LV2_ATOM__Object), urid (LV2_ATOM__Blank), urid (LV2_PATCH__Set),
-              urid (LV2_PATCH__value), urid (LV2_ATOM__Float), urid (LV2_ATOM__Double) };
+    const auto mapped = [&map] (const char* uri) { return map.map (map.handle, uri); };
+    urids = { mapped (LV2_ATOM__Sequence), mapped (LV2_ATOM__Object), mapped (LV2_ATOM__Blank), mapped (LV2_PATCH__Set),
+              mapped (LV2_PATCH__property), mapped (LV2_PATCH__value), mapped (LV2_ATOM__URID), mapped (LV2_ATOM__Float),
+              mapped (LV2_ATOM__Double), mapped (LV2_ATOM__Bool), mapped (LV2_ATOM__Int), mapped (LV2_ATOM__Long) };
 }
 
 const LV2_Atom_Sequence* EventFilter::kept (const LV2_Atom_Sequence* host) noexcept
@@ -100,7 +101,10 @@ bool EventFilter::isWhole (const LV2_Atom& atom) const noexcept
     return true;
 }
 
-// A patch:Set that sets nothing: its value is missing, or no finite number.
+// A patch:Set that sets nothing: its property is missing or no URID, or its value is
+// missing, no number of a type the framework reads, or no finite number. The framework
+// would pass over the first kinds at an assertion (after reading from a null atom for a
+// missing value), and clamp a value that is no finite number to an end of the range.
 bool EventFilter::isUnusableSet (const LV2_Atom& body) const noexcept
 {
     if (body.type != urids.object && body.type != urids.blank)
@@ -110,19 +114,28 @@ bool EventFilter::isUnusableSet (const LV2_Atom& body) const noexcept
     if (object->body.otype != urids.patchSet)
         return false;
 
-    LV2_ATOM_OBJECT_FOREACH (object, property)
-    {
-        if (property->key != urids.patchValue)
-            continue;
+    const LV2_Atom* property = nullptr;
+    const LV2_Atom* value = nullptr;
 
-        const auto& value = property->value;
-        if (value.type == urids.floatType && value.size == sizeof (float))
-            return ! std::isfinite (reinterpret_cast<const LV2_Atom_Float*> (&value)->body);
-        if (value.type == urids.doubleType && value.size == sizeof (double))
-            return ! std::isfinite (reinterpret_cast<const LV2_Atom_Double*> (&value)->body);
-        return false;
+    // The first of each, as the framework queries them.
+    LV2_ATOM_OBJECT_FOREACH (object, p)
+    {
+        if (p->key == urids.patchProperty && property == nullptr)
+            property = &p->value;
+        if (p->key == urids.patchValue && value == nullptr)
+            value = &p->value;
     }
 
-    return true;
+    if (property == nullptr || property->type != urids.urid || value == nullptr)
+        return true;
+
+    const auto is = [value] (LV2_URID type, size_t size) { return value->type == type && value->size == size; };
+
+    if (is (urids.floatType, sizeof (float)))
+        return ! std::isfinite (reinterpret_cast<const LV2_Atom_Float*> (value)->body);
+    if (is (urids.doubleType, sizeof (double)))
+        return ! std::isfinite (reinterpret_cast<const LV2_Atom_Double*> (value)->body);
+
+    return ! (is (urids.boolType, sizeof (int32_t)) || is (urids.intType, sizeof (int32_t)) || is (urids.longType, sizeof (int64_t)));
 }
 } // namespace lv2_entry

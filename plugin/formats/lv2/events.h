@@ -3,10 +3,9 @@
 // The host's atom events as the framework and we may read them: both step through a
 // sequence and an object by the sizes they hold. An event that runs past its sequence
 // ends the sequence there (the next one cannot be found), and an object whose properties
-// run past it is left out, as is a patch:Set without a value or whose value is no finite
-// number (the framework would read from a null atom, or clamp it to an end of the
-// range). A sequence with nothing to leave out is passed as it is; a copy keeps what
-// fits in our buffer.
+// run past it is left out, as is a patch:Set that sets nothing (see isUnusableSet). A
+// sequence with nothing to leave out is passed as it is; a copy keeps what fits in our
+// buffer.
 
 #include "lv2/atom/atom.h"
 #include "lv2/urid/urid.h"
@@ -34,7 +33,8 @@ private:
 
     struct
     {
-        LV2_URID sequence = 0, object = 0, blank = 0, patchSet = 0, patchValue = 0, floatType = 0, doubleType = 0;
+        LV2_URID sequence = 0, object = 0, blank = 0, patchSet = 0, patchProperty = 0, patchValue = 0, urid = 0;
+        LV2_URID floatType = 0, doubleType = 0, boolType = 0, intType = 0, longType = 0;
     } urids;
 };
 } // namespace lv2_entry

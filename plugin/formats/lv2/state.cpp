@@ -6,6 +6,8 @@
 
 #include "lv2/atom/atom.h"
 
+#include <string>
+
 namespace lv2_entry
 {
 bool isDecodable (const char* text, size_t size) noexcept
@@ -46,8 +48,16 @@ LV2_State_Status StateRestore::operator() (VelariAudioProcessor& processor, LV2_
     if (! isDecodable (text, size))
         return LV2_STATE_ERR_UNKNOWN;
 
+    // The framework's decoder passes over any character outside its alphabet; the bytes
+    // beyond ASCII are left out before they reach a string that takes its bytes for ASCII.
+    std::string characters;
+    characters.reserve (size);
+    for (size_t i = 0; i < size && text[i] != 0; ++i)
+        if ((unsigned char) text[i] < 0x80)
+            characters.push_back (text[i]);
+
     juce::MemoryBlock block;
-    block.fromBase64Encoding (juce::String (text, size));
+    block.fromBase64Encoding (juce::String (characters.data(), characters.size()));
 
     if (! plugin_state::isTaken (processor.valueTreeState, block.getData(), (int) block.getSize()))
         return LV2_STATE_ERR_UNKNOWN;
