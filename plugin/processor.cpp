@@ -3,8 +3,12 @@
 #include "editor/editor.h"
 #include "engine/depth_engine.h"
 #include "plugin/channel_layout.h"
+#include "plugin/formats/host_limits.h"
 #include "plugin/parameters.h"
 #include "plugin/state.h"
+
+// The format entries bound a host's block to what the engine takes at once.
+static_assert (host_limits::largestBlock == DepthEngine::largestBlock);
 
 VelariAudioProcessor::VelariAudioProcessor()
     : juce::AudioProcessor (BusesProperties()

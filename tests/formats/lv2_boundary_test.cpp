@@ -170,6 +170,19 @@ TEST (Lv2Boundary, EventsThatRunPastTheirObjectOrSequenceAreLeftOut)
               .put32 (plugin.map (LV2_ATOM__Float))
               .put32 (0)
               .finish() },
+        { "a patch:Set of Depth whose value is a string", // the framework would stop at an assertion
+          start()
+              .event (56, object)
+              .objectBody (set)
+              .property (plugin.map (LV2_PATCH__property), 4, plugin.map (LV2_ATOM__URID))
+              .put32 (Sequence (plugin).parameterUrid ("Depth"))
+              .put32 (0)
+              .property (value, 2, plugin.map (LV2_ATOM__String))
+              .put32 ('0')
+              .put32 (0)
+              .finish() },
+        { "a patch:Set of 0 without its property", // likewise
+          start().event (8 + 24, object).objectBody (set).property (value, 4, floatType).putFloat (0.0f).put32 (0).finish() },
         { "a property header cut by the end of its object, then a whole event",
           Sequence (plugin).event (16, object).objectBody (set).put32 (value).put32 (0).patchSet ("Depth", 6.0f).finish() },
     };

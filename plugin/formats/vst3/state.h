@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/formats/vst3/com.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <pluginterfaces/base/ibstream.h>
@@ -35,17 +37,12 @@ std::vector<char> frameworkState (const juce::AudioProcessorValueTreeState& stat
 bool writeWhole (Steinberg::IBStream& stream, const std::vector<char>& bytes);
 
 // A stream over bytes in memory, for the framework to read from or write to.
-class MemoryStream final : public Steinberg::IBStream
+// Owned by whoever made it, for the length of one call into the framework.
+class MemoryStream final : public vst3_com::Lent<Steinberg::IBStream>
 {
 public:
     MemoryStream() = default;
     explicit MemoryStream (std::vector<char> b) : bytes (std::move (b)) {}
-
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requested, void** obj) override;
-
-    // Owned by whoever made it, for the length of one call into the framework.
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
     Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override;
     Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override;

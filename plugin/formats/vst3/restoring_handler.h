@@ -7,13 +7,15 @@
 // then would wait for ever. Such a restart is posted to the plug-in's message thread and
 // made once the restore has returned.
 
+#include "plugin/formats/vst3/com.h"
+
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <atomic>
 #include <mutex>
 #include <thread>
 
-class RestoringComponentHandler final : public Steinberg::Vst::IComponentHandler
+class RestoringComponentHandler final : public vst3_com::Counted<RestoringComponentHandler, Steinberg::Vst::IComponentHandler>
 {
 public:
     // Holds a reference to the host's handler for as long as it lives.
@@ -38,8 +40,6 @@ public:
     }
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requested, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override;
-    Steinberg::uint32 PLUGIN_API release() override;
 
     Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID id) override;
     Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
@@ -62,6 +62,4 @@ private:
     std::atomic<std::thread::id> restoringThread {};
     int restoreDepth = 0;
     std::atomic<Steinberg::int32> deferredFlags { 0 };
-
-    std::atomic<Steinberg::uint32> references { 1 };
 };

@@ -1,4 +1,4 @@
-#include "plugin/vst3_restoring_handler.h"
+#include "plugin/formats/vst3/restoring_handler.h"
 
 #include <juce_events/juce_events.h>
 
@@ -50,28 +50,11 @@ Vst::IComponentHandler* RestoringComponentHandler::attachedHost()
 
 tresult PLUGIN_API RestoringComponentHandler::queryInterface (const TUID requested, void** obj)
 {
-    if (FUnknownPrivate::iidEqual (requested, FUnknown::iid) || FUnknownPrivate::iidEqual (requested, Vst::IComponentHandler::iid))
-    {
-        addRef();
-        *obj = static_cast<Vst::IComponentHandler*> (this);
+    if (vst3_com::offer<FUnknown, Vst::IComponentHandler> (static_cast<Vst::IComponentHandler*> (this), requested, obj))
         return kResultOk;
-    }
 
     // The host's other handler interfaces (IComponentHandler2, 3, ...) are its own.
     return hostHandler->queryInterface (requested, obj);
-}
-
-uint32 PLUGIN_API RestoringComponentHandler::addRef()
-{
-    return ++references;
-}
-
-uint32 PLUGIN_API RestoringComponentHandler::release()
-{
-    const auto left = --references;
-    if (left == 0)
-        delete this;
-    return left;
 }
 
 tresult PLUGIN_API RestoringComponentHandler::beginEdit (Vst::ParamID id)

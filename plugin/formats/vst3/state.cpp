@@ -1,4 +1,4 @@
-#include "plugin/vst3_state.h"
+#include "plugin/formats/vst3/state.h"
 
 #include "plugin/state.h"
 
@@ -160,18 +160,6 @@ bool writeWhole (IBStream& stream, const std::vector<char>& bytes)
     }
 
     return true;
-}
-
-tresult PLUGIN_API MemoryStream::queryInterface (const TUID requested, void** obj)
-{
-    if (FUnknownPrivate::iidEqual (requested, FUnknown::iid) || FUnknownPrivate::iidEqual (requested, IBStream::iid))
-    {
-        *obj = this;
-        return kResultOk;
-    }
-
-    *obj = nullptr;
-    return kNoInterface;
 }
 
 tresult PLUGIN_API MemoryStream::read (void* buffer, int32 numBytes, int32* numBytesRead)

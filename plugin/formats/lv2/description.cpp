@@ -1,4 +1,4 @@
-#include "plugin/lv2_description.h"
+#include "plugin/formats/lv2/description.h"
 
 #include "plugin/factory_presets.h"
 
